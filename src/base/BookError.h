@@ -1,0 +1,23 @@
+// The one error a damaged book raises: what is wrong, and where.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class TBookError : public std::runtime_error {
+public:
+    // Where: the section or record being read ("header", "images block", "page 3").
+    // Offset: byte offset of the fault within that section's bytes (the container
+    // itself for sections read straight from the source).
+    TBookError(const std::string& where, int64_t offset, const std::string& what);
+
+    const std::string& Where() const { return Section; }
+    int64_t Offset() const { return ByteOffset; }
+    const std::string& What() const { return Problem; }
+
+private:
+    std::string Section;
+    int64_t ByteOffset;
+    std::string Problem;
+};

@@ -1,0 +1,55 @@
+// 32-bit pixel images. Rows are stored bottom-up without padding: pixel (x, y)
+// lies at Pixels + (Height - 1 - y) * Stride + 4 * x. Every copy, blend, fill
+// and pixel write is clipped against all four edges of both images, so book
+// data can never make them write or read outside an image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "graphics/ViewAsm.h"
+#include "platform/platform.h"
+
+class tview {
+public:
+    tview() = default;
+    tview(int32_t width, int32_t height, bool withDC);
+    virtual ~tview();
+    tview(const tview&) = delete;
+    tview& operator=(const tview&) = delete;
+
+    // Gives the image a new size and fresh storage; device-backed storage has a
+    // drawing context that text can be drawn through straight into the pixels.
+    void Allocate(int32_t width, int32_t height, bool withDC);
+    void Release();
+    bool HasDC() const { return DC != nullptr; }
+
+    void SetCursor(int32_t x, int32_t y);  // no range check; users clip first
+    void NextRow();
+
+    void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value);  // inclusive
+    void Clear(TPixel value);
+    void GrabFrom(const tview& source, int32_t x, int32_t y);  // parts outside the source stay as they were
+    void CopyRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) const;
+    void DrawOnto(tview& destination, int32_t dx, int32_t dy) const;
+    void KeyedCopyRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                       TPixel key) const;
+    void KeyedDrawOnto(tview& destination, int32_t dx, int32_t dy, TPixel key) const;
+    void BlendRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy, TPixel key,
+                   uint8_t transparency) const;
+    void BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, uint8_t transparency) const;
+    void DrawToDC(plat::TDeviceContext& dc, int32_t x, int32_t y) const;
+
+    plat::TPixelView View() const { return {Pixels, Width, Height}; }
+    TPixel* Row(int32_t y) const;  // first pixel of picture row y
+
+    std::unique_ptr<plat::TDeviceContext> DC;  // set for device-backed images
+    uint8_t* Pixels = nullptr;
+    uint8_t* Cursor = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Stride = 0;
+
+private:
+    std::unique_ptr<uint8_t[]> Storage;
+};

@@ -1,0 +1,28 @@
+// Pixel images read from the book's image streams, with per-pixel operations.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/Views.h"
+
+class TFile;
+
+class TXif : public tview {
+public:
+    using tview::tview;
+
+    // Reads an image stream (int32 length L, width, height, L bytes of bzip2
+    // pixels) and becomes that picture, keeping its storage kind. A damaged
+    // stream, or pixels that are not exactly width * height * 4 bytes, raise
+    // TBookError.
+    void LoadFromStream(TFile& stream);
+    void DecodePixels(const uint8_t* compressed, int32_t length);
+
+    TPixel GetPixel(int32_t x, int32_t y) const;  // 0 outside the image
+    void SetPixel(int32_t x, int32_t y, TPixel value);  // nothing outside the image
+    void Outline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value);
+    void Mirror();
+};
+
+// Fills the triangle with apex (x0, y0) and base row y1 from xl to xr.
+void FillTriangle(tview& image, int32_t x0, int32_t y0, int32_t xl, int32_t xr, int32_t y1, TPixel value);

@@ -1,0 +1,73 @@
+// Control of the headless backend: a virtual screen, a virtual clock, a script
+// of input that runs whenever the program waits for an event, and a record of
+// what every window showed last. Tests and leafkit-tool drive sessions with it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// Thrown by WaitEvent when the queue and the script are both empty.
+class TStall : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace plat
+
+namespace plat::headless {
+
+// Starts (or restarts) the headless backend with an empty world: no windows,
+// no script, the clock at startTicks, the cursor at (0, 0).
+void Reset(int32_t screenWidth = 1024, int32_t screenHeight = 768, uint32_t startTicks = 100000);
+
+// ---- Virtual clock
+uint32_t Now();
+// Moves the clock forward, queueing the timer ticks that fall due.
+void Advance(uint32_t ms);
+
+// ---- Script: steps run in order, one whenever the program waits on an empty queue.
+void MoveMouse(int32_t screenX, int32_t screenY);            // to a screen position
+void MoveMouseTo(TWindowId window, int32_t clientX, int32_t clientY);  // to a client position
+void Press(uint8_t button = 0);
+void Release(uint8_t button = 0);
+void Click(uint8_t button = 0);        // press and release
+void DoubleClick(uint8_t button = 0);  // press, release, double click, release
+void KeyDown(uint32_t key);
+void KeyUp(uint32_t key);
+void Key(uint32_t key);                // down, its character if it has one, up
+void ActivateOther();                  // another application takes activation
+void Wait(uint32_t ms);                // the clock moves on by ms
+void Call(std::function<void()> step); // runs test code at this point of the script
+void CloseRequest(TWindowId window);   // the user asks the window to close
+size_t ScriptLength();
+void ClearScript();
+
+// ---- What the world looks like
+struct TShownImage {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;  // top-down, row by row: Pixels[y * Width + x]
+    uint32_t At(int32_t x, int32_t y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+};
+
+struct TWindowState {
+    bool Exists = false, Visible = false, Minimised = false, Borderless = false;
+    TRect Rect;
+    std::string Caption;
+    uint32_t Presents = 0;  // how many transfers reached the window
+};
+
+std::vector<TWindowId> Windows();          // existing windows, oldest first
+TWindowState State(TWindowId window);
+const TShownImage& Shown(TWindowId window);  // the window's client area as last shown
+TCursor CurrentCursor();
+std::vector<std::string> OpenedLinks();      // links handed to OpenExternal
+size_t PendingEvents();
+
+}  // namespace plat::headless

@@ -1,0 +1,7 @@
+#include "platform/backend.h"
+
+namespace plat::sdl {
+
+TBackend* StartDesktop() { return nullptr; }
+
+}  // namespace plat::sdl

@@ -1,0 +1,371 @@
+// Font realisation (fontconfig + FreeType), metrics, the glyph cache and text
+// drawing into bottom-up 32-bit buffers.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text/text.h"
+
+namespace plat::text {
+namespace {
+
+constexpr int32_t MaxPixelsPerEm = 1000;  // book data may ask for anything
+constexpr int32_t DefaultPixelsPerEm = 12;
+constexpr size_t KeptUnusedFonts = 64;
+
+struct TGlyph {
+    bool Ready = false;
+    int32_t Left = 0, Top = 0;  // bitmap origin relative to pen and baseline (up)
+    int32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Coverage;  // Width * Height, top row first
+};
+
+struct TMatch {
+    std::string File;
+    int Index = 0;
+    bool NeedsBold = false, NeedsItalic = false;
+};
+
+// One typeface at one size, shared by every handle with the same realisation.
+struct TRealFont {
+    FT_Face Face = nullptr;  // owned by the face table
+    FT_Size Size = nullptr;
+    bool SynthBold = false, SynthItalic = false;
+    TFontMetrics Metrics;
+    int32_t UnderlineTop = 0, UnderlineThickness = 1;  // rows below the baseline
+    int32_t StrikeTop = 0, StrikeThickness = 1;        // rows below the baseline (negative: above)
+    std::array<uint32_t, 256> GlyphIndex{};
+    std::array<int32_t, 256> Advance{};
+    std::array<TGlyph, 256> Glyphs;
+
+    ~TRealFont() {
+        if (Size) FT_Done_Size(Size);
+    }
+};
+
+struct THandle {
+    std::shared_ptr<TRealFont> Font;
+    bool Underline = false, StrikeOut = false;
+};
+
+using TRealKey = std::tuple<std::string, int32_t, int32_t, bool>;
+
+class TFontSystem {
+public:
+    TFontSystem() {
+        FcInit();
+        FT_Init_FreeType(&Library);
+    }
+    ~TFontSystem() {
+        Handles.clear();
+        Realised.clear();
+        StockFont.reset();
+        for (auto& [key, face] : Faces) FT_Done_Face(face);
+        FT_Done_FreeType(Library);
+        FcFini();
+    }
+
+    TFontId Create(const TFontSpec& spec) {
+        auto font = Realise(spec);
+        if (!font) return 0;
+        TFontId id = NextId++;
+        Handles[id] = THandle{font, spec.Underline, spec.StrikeOut};
+        return id;
+    }
+
+    void Delete(TFontId id) {
+        Handles.erase(id);
+        TrimRealised();
+    }
+
+    const THandle* Find(TFontId id) {
+        auto it = Handles.find(id);
+        if (it != Handles.end()) return &it->second;
+        if (!StockFont) {
+            StockFont = Realise(TFontSpec{"", 16, 400, false, false, false});
+            StockHandle.Font = StockFont;
+        }
+        return StockFont ? &StockHandle : nullptr;
+    }
+
+    void ClearGlyphs() {
+        for (auto& [key, font] : Realised)
+            for (TGlyph& g : font->Glyphs) g = TGlyph{};
+        if (StockFont)
+            for (TGlyph& g : StockFont->Glyphs) g = TGlyph{};
+    }
+
+    bool CacheEnabled = true;
+
+    void Render(TRealFont& font, uint8_t c, TGlyph& out) {
+        out = TGlyph{};
+        out.Ready = true;
+        FT_Activate_Size(font.Size);
+        if (FT_Load_Glyph(font.Face, font.GlyphIndex[c], FT_LOAD_TARGET_LIGHT) != 0) return;
+        FT_GlyphSlot slot = font.Face->glyph;
+        if (font.SynthBold) FT_GlyphSlot_Embolden(slot);
+        if (font.SynthItalic) FT_GlyphSlot_Oblique(slot);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+        out.Left = slot->bitmap_left;
+        out.Top = slot->bitmap_top;
+        out.Width = int32_t(bitmap.width);
+        out.Height = int32_t(bitmap.rows);
+        out.Coverage.resize(size_t(out.Width) * size_t(out.Height));
+        for (int32_t row = 0; row < out.Height; ++row) {
+            const uint8_t* source = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
+            std::copy(source, source + out.Width, out.Coverage.begin() + ptrdiff_t(row) * out.Width);
+        }
+    }
+
+private:
+    std::shared_ptr<TRealFont> Realise(const TFontSpec& spec) {
+        TRealKey key{spec.Face, spec.Height, spec.Weight, spec.Italic};
+        auto found = Realised.find(key);
+        if (found != Realised.end()) return found->second;
+        auto font = Build(spec);
+        if (!font && !spec.Face.empty()) font = Build(TFontSpec{"", spec.Height, spec.Weight, spec.Italic});
+        if (!font) return nullptr;
+        Realised[key] = font;
+        TrimRealised();
+        return font;
+    }
+
+    // Drops realisations no handle uses once there are more than a few of them,
+    // keeping recently switched-between fonts and their glyphs ready.
+    void TrimRealised() {
+        size_t unused = 0;
+        for (auto& [key, font] : Realised) unused += font.use_count() == 1;
+        for (auto it = Realised.begin(); it != Realised.end() && unused > KeptUnusedFonts;) {
+            if (it->second.use_count() == 1) {
+                it = Realised.erase(it);
+                --unused;
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static TMatch Match(const TFontSpec& spec) {
+        TMatch match;
+        FcPattern* pattern = FcPatternCreate();
+        if (!spec.Face.empty()) {
+            std::string family = Utf8FromWindows1252(spec.Face);
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        }
+        int weight = FcWeightFromOpenType(std::clamp(spec.Weight == 0 ? 400 : spec.Weight, 1, 1000));
+        FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        FcPatternAddInteger(pattern, FC_SLANT, spec.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!found) return match;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) match.File = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(found, FC_INDEX, 0, &match.Index);
+        int foundWeight = FC_WEIGHT_REGULAR, foundSlant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
+        FcPatternGetInteger(found, FC_SLANT, 0, &foundSlant);
+        match.NeedsBold = weight >= FC_WEIGHT_DEMIBOLD && foundWeight < FC_WEIGHT_DEMIBOLD;
+        match.NeedsItalic = spec.Italic && foundSlant == FC_SLANT_ROMAN;
+        FcPatternDestroy(found);
+        return match;
+    }
+
+    FT_Face OpenFace(const TMatch& match) {
+        auto key = std::make_pair(match.File, match.Index);
+        auto it = Faces.find(key);
+        if (it != Faces.end()) return it->second;
+        FT_Face face = nullptr;
+        if (FT_New_Face(Library, match.File.c_str(), match.Index, &face) != 0) return nullptr;
+        if (!FT_IS_SCALABLE(face)) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        Faces[key] = face;
+        return face;
+    }
+
+    std::shared_ptr<TRealFont> Build(const TFontSpec& spec) {
+        TMatch match = Match(spec);
+        if (match.File.empty()) return nullptr;
+        FT_Face face = OpenFace(match);
+        if (!face) return nullptr;
+        auto font = std::make_shared<TRealFont>();
+        font->Face = face;
+        if (FT_New_Size(face, &font->Size) != 0) return nullptr;
+        FT_Activate_Size(font->Size);
+        font->SynthBold = match.NeedsBold;
+        font->SynthItalic = match.NeedsItalic;
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        double unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
+        double ascentUnits = face->ascender, descentUnits = -face->descender;
+        if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+            ascentUnits = os2->usWinAscent;
+            descentUnits = os2->usWinDescent;
+        }
+        if (ascentUnits + descentUnits <= 0) ascentUnits = unitsPerEm;
+        int32_t ppem = PixelsPerEm(spec.Height, unitsPerEm, ascentUnits + descentUnits);
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem)) != 0) return nullptr;
+        double scale = ppem / unitsPerEm;
+        font->Metrics.Ascent = int32_t(std::lround(ascentUnits * scale));
+        font->Metrics.Descent = int32_t(std::lround(descentUnits * scale));
+        font->Metrics.Height = font->Metrics.Ascent + font->Metrics.Descent;
+        SetLines(*font, os2, scale);
+        for (int c = 0; c < 256; ++c) {
+            font->GlyphIndex[c] = FT_Get_Char_Index(face, UnicodeFromWindows1252(uint8_t(c)));
+            FT_Fixed advance = 0;
+            FT_Get_Advance(face, font->GlyphIndex[c], FT_LOAD_NO_HINTING, &advance);
+            font->Advance[c] = int32_t((advance + 0x8000) >> 16) + (font->SynthBold ? 1 : 0);
+        }
+        return font;
+    }
+
+    static int32_t PixelsPerEm(int32_t height, double unitsPerEm, double cellUnits) {
+        double ppem = DefaultPixelsPerEm;
+        if (height < 0) ppem = -double(height);
+        if (height > 0) ppem = std::round(height * unitsPerEm / cellUnits);
+        return int32_t(std::clamp(ppem, 1.0, double(MaxPixelsPerEm)));
+    }
+
+    static void SetLines(TRealFont& font, const TT_OS2* os2, double scale) {
+        const TFontMetrics& m = font.Metrics;
+        FT_Face face = font.Face;
+        font.UnderlineThickness = std::max(1, int32_t(std::lround(face->underline_thickness * scale)));
+        double centre = -face->underline_position * scale;
+        font.UnderlineTop = int32_t(std::lround(centre - font.UnderlineThickness / 2.0));
+        font.UnderlineTop = std::clamp(font.UnderlineTop, 1, std::max(1, m.Descent - font.UnderlineThickness));
+        double strikePosition = m.Ascent * 0.3, strikeSize = font.UnderlineThickness / scale;
+        if (os2 && os2->version != 0xFFFF) {
+            strikePosition = os2->yStrikeoutPosition * scale;
+            strikeSize = os2->yStrikeoutSize;
+        }
+        font.StrikeThickness = std::max(1, int32_t(std::lround(strikeSize * scale)));
+        font.StrikeTop = -int32_t(std::lround(strikePosition));
+    }
+
+    FT_Library Library = nullptr;
+    std::map<std::pair<std::string, int>, FT_Face> Faces;
+    std::map<TRealKey, std::shared_ptr<TRealFont>> Realised;
+    std::unordered_map<TFontId, THandle> Handles;
+    std::shared_ptr<TRealFont> StockFont;
+    THandle StockHandle;
+    TFontId NextId = 1;
+};
+
+TFontSystem& Fonts() {
+    static TFontSystem system;
+    return system;
+}
+
+uint8_t Blend(uint8_t under, uint8_t over, uint32_t coverage) {
+    return uint8_t((over * coverage + under * (255 - coverage) + 127) / 255);
+}
+
+struct TColour {
+    uint8_t Blue, Green, Red;
+};
+
+TColour ColourOf(uint32_t windowsColour) {
+    return TColour{uint8_t(windowsColour >> 16), uint8_t(windowsColour >> 8), uint8_t(windowsColour)};
+}
+
+uint8_t* PixelAt(const TPixelView& view, int32_t x, int32_t y) {
+    return view.Pixels + (size_t(view.Height - 1 - y) * size_t(view.Width) + size_t(x)) * 4;
+}
+
+void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t top, TColour colour) {
+    int32_t x0 = std::max(left, 0), x1 = std::min(left + glyph.Width, view.Width);
+    int32_t y0 = std::max(top, 0), y1 = std::min(top + glyph.Height, view.Height);
+    if (x0 >= x1) return;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* coverage = glyph.Coverage.data() + size_t(y - top) * size_t(glyph.Width) + size_t(x0 - left);
+        uint8_t* p = PixelAt(view, x0, y);
+        for (int32_t x = x0; x < x1; ++x, ++coverage, p += 4) {
+            uint32_t a = *coverage;
+            if (a == 0) continue;
+            if (a == 255) {
+                p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
+            } else {
+                p[0] = Blend(p[0], colour.Blue, a), p[1] = Blend(p[1], colour.Green, a), p[2] = Blend(p[2], colour.Red, a);
+            }
+        }
+    }
+}
+
+void FillRow(const TPixelView& view, int32_t left, int32_t right, int32_t top, int32_t rows, TColour colour) {
+    int32_t x0 = std::max(left, 0), x1 = std::min(right, view.Width);
+    if (x0 >= x1) return;
+    for (int32_t y = std::max(top, 0); y < std::min(top + rows, view.Height); ++y) {
+        uint8_t* p = PixelAt(view, x0, y);
+        for (int32_t x = x0; x < x1; ++x, p += 4) p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
+    }
+}
+
+}  // namespace
+
+TFontId CreateFont(const TFontSpec& spec) { return Fonts().Create(spec); }
+
+void DeleteFont(TFontId font) { Fonts().Delete(font); }
+
+TFontMetrics Metrics(TFontId font) {
+    const THandle* handle = Fonts().Find(font);
+    return handle ? handle->Font->Metrics : TFontMetrics{};
+}
+
+int32_t Width(TFontId font, std::string_view text) {
+    const THandle* handle = Fonts().Find(font);
+    if (!handle) return 0;
+    int32_t width = 0;
+    for (char c : text) width += handle->Font->Advance[uint8_t(c)];
+    return width;
+}
+
+void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
+    TFontSystem& fonts = Fonts();
+    const THandle* handle = fonts.Find(font);
+    if (!handle || !target.Pixels || target.Width <= 0 || target.Height <= 0 || text.empty()) return;
+    TRealFont& real = *handle->Font;
+    TColour rgb = ColourOf(colour);
+    int32_t baseline = y + real.Metrics.Ascent;
+    int32_t pen = x;
+    TGlyph fresh;
+    for (char ch : text) {
+        uint8_t c = uint8_t(ch);
+        TGlyph* glyph = &fresh;
+        if (fonts.CacheEnabled) {
+            glyph = &real.Glyphs[c];
+            if (!glyph->Ready) fonts.Render(real, c, *glyph);
+        } else {
+            fonts.Render(real, c, fresh);
+        }
+        if (glyph->Width > 0) BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb);
+        pen += real.Advance[c];
+    }
+    if (handle->Underline) FillRow(target, x, pen, baseline + real.UnderlineTop, real.UnderlineThickness, rgb);
+    if (handle->StrikeOut) FillRow(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb);
+}
+
+void SetGlyphCacheEnabled(bool enabled) { Fonts().CacheEnabled = enabled; }
+
+void ClearGlyphCache() { Fonts().ClearGlyphs(); }
+
+}  // namespace plat::text

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/text/text.h"
+
+namespace {
+
+// A bottom-up 32-bit image with accessors by top-down position.
+struct TImage {
+    TImage(int32_t width, int32_t height, uint32_t fill) : Bytes(size_t(width) * size_t(height) * 4) {
+        View = plat::TPixelView{Bytes.data(), width, height};
+        for (size_t i = 0; i < Bytes.size(); i += 4) std::memcpy(&Bytes[i], &fill, 4);
+    }
+    TImage(const TImage& other) : Bytes(other.Bytes), View{Bytes.data(), other.View.Width, other.View.Height} {}
+    uint8_t* At(int32_t x, int32_t y) { return Bytes.data() + (size_t(View.Height - 1 - y) * size_t(View.Width) + size_t(x)) * 4; }
+    bool Same(int32_t x, int32_t y, const TImage& other) const {
+        size_t i = (size_t(View.Height - 1 - y) * size_t(View.Width) + size_t(x)) * 4;
+        return std::memcmp(&Bytes[i], &other.Bytes[i], 4) == 0;
+    }
+    std::vector<uint8_t> Bytes;
+    plat::TPixelView View;
+};
+
+// Fills every pixel with a different value, fourth byte included, so that any
+// write shows.
+void Scramble(TImage& image) {
+    for (size_t i = 0; i < image.Bytes.size(); ++i) image.Bytes[i] = uint8_t(i * 7 + 3);
+}
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override { Arial = plat::CreateFont({"Arial", -13, 400}); }
+    void TearDown() override { plat::DeleteFont(Arial); }
+
+    void Draw(TImage& image, plat::TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
+        plat::TDeviceContext dc = plat::MemoryContext(image.View);
+        plat::SelectFont(dc, font);
+        dc.TextColour = colour;
+        plat::DrawText(dc, x, y, text);
+    }
+
+    // Rows in which every pixel of [x0, x1) is exactly the colour (B, G, R).
+    std::vector<int32_t> SolidRows(TImage& image, int32_t x0, int32_t x1, uint8_t b, uint8_t g, uint8_t r) {
+        std::vector<int32_t> rows;
+        for (int32_t y = 0; y < image.View.Height; ++y) {
+            bool solid = true;
+            for (int32_t x = x0; x < x1 && solid; ++x) solid = image.At(x, y)[0] == b && image.At(x, y)[1] == g && image.At(x, y)[2] == r;
+            if (solid) rows.push_back(y);
+        }
+        return rows;
+    }
+
+    plat::TFontId Arial = 0;
+};
+
+TEST_F(Text, LiberationSansMetricsFollowTheCellRules) {
+    plat::TFontMetrics m = plat::FontMetrics(Arial);
+    EXPECT_EQ(m.Ascent, 12);
+    EXPECT_EQ(m.Descent, 3);
+    EXPECT_EQ(m.Height, 15);
+    EXPECT_EQ(plat::TextWidth(Arial, "Hello"), 29);
+
+    // A positive height asks for the cell: 15 is the cell of the 13-pixel em.
+    plat::TFontId byCell = plat::CreateFont({"Arial", 15, 400});
+    EXPECT_EQ(plat::FontMetrics(byCell).Height, 15);
+    EXPECT_EQ(plat::TextWidth(byCell, "Hello"), 29);
+    plat::DeleteFont(byCell);
+}
+
+TEST_F(Text, WidthIsTheSumOfTheCharacterAdvances) {
+    for (std::string text : {"Hello, world", "The quick brown fox", "iiiWWW", "caf\xE9 \x80 \x93quoted\x94", "\x81\x8D"}) {
+        int32_t sum = 0;
+        for (char c : text) sum += plat::TextWidth(Arial, std::string(1, c));
+        EXPECT_EQ(plat::TextWidth(Arial, text), sum) << text;
+    }
+    EXPECT_EQ(plat::TextWidth(Arial, ""), 0);
+    // Windows-1252 0x80 is the euro sign, which Liberation Sans has; a missing
+    // mapping would give the width of the missing-glyph box.
+    EXPECT_EQ(plat::TextWidth(Arial, "\x80"), plat::TextWidth(Arial, "0"));
+}
+
+TEST_F(Text, FacesResolveAndUnknownFacesFallBack) {
+    plat::TFontId mono = plat::CreateFont({"Courier New", -13, 400});
+    EXPECT_EQ(plat::TextWidth(mono, "iii"), plat::TextWidth(mono, "WWW"));
+    plat::TFontId unknown = plat::CreateFont({"No Such Face Anywhere", -13, 400});
+    ASSERT_NE(unknown, 0u);
+    EXPECT_GT(plat::FontMetrics(unknown).Height, 0);
+    EXPECT_GT(plat::TextWidth(unknown, "Hello"), 0);
+    plat::DeleteFont(mono);
+    plat::DeleteFont(unknown);
+}
+
+TEST_F(Text, BoldIsWiderThanRegular) {
+    plat::TFontId bold = plat::CreateFont({"Arial", -13, 700});
+    EXPECT_GT(plat::TextWidth(bold, "Hello, world"), plat::TextWidth(Arial, "Hello, world"));
+    plat::DeleteFont(bold);
+}
+
+TEST_F(Text, GlyphsSitInTheCellBelowTheTopLeftCorner) {
+    TImage image(80, 50, 0x00FFFFFF);
+    TImage before = image;
+    Draw(image, Arial, 10, 20, "Hello", 0);
+    int32_t lowestInk = -1, inkPixels = 0;
+    for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            if (image.Same(x, y, before)) continue;
+            ++inkPixels;
+            EXPECT_TRUE(x >= 10 && x < 10 + 29 && y >= 20 && y < 20 + 15) << x << "," << y;
+            lowestInk = std::max(lowestInk, y);
+        }
+    EXPECT_GT(inkPixels, 40);
+    EXPECT_EQ(lowestInk, 20 + 12 - 1);  // no descenders: the ink ends on the baseline
+}
+
+TEST_F(Text, ColourHasRedInTheLowByte) {
+    TImage image(60, 20, 0x00FFFFFF);
+    Draw(image, Arial, 0, 0, "Hello", 0x000000FF);
+    uint8_t faintest = 255;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+            const uint8_t* p = image.At(x, y);
+            EXPECT_EQ(p[2], 255);   // red stays full on white
+            EXPECT_EQ(p[0], p[1]);  // blue and green fade together
+            faintest = std::min(faintest, p[0]);
+        }
+    EXPECT_EQ(faintest, 0);  // the stems of the l are fully covered
+}
+
+TEST_F(Text, OnlyGlyphPixelsChangeAndTheFourthByteIsKept) {
+    // The ink: white text on black.
+    TImage mask(90, 30, 0xFF000000);
+    Draw(mask, Arial, 5, 5, "Hello, world", 0x00FFFFFF);
+    TImage image(90, 30, 0);
+    Scramble(image);
+    TImage before = image;
+    Draw(image, Arial, 5, 5, "Hello, world", 0x00336699);
+    int32_t changed = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 90; ++x) {
+            bool ink = mask.At(x, y)[0] != 0;
+            if (!ink) {
+                EXPECT_TRUE(image.Same(x, y, before)) << x << "," << y;
+            }
+            EXPECT_EQ(image.At(x, y)[3], before.At(x, y)[3]);
+            changed += !image.Same(x, y, before);
+        }
+    EXPECT_GT(changed, 60);
+}
+
+TEST_F(Text, UnderlineAndStrikeOutSpanTheAdvance) {
+    plat::TFontId underlined = plat::CreateFont({"Arial", -13, 400, false, true, false});
+    plat::TFontId struck = plat::CreateFont({"Arial", -13, 400, false, false, true});
+    const int32_t x = 4, y = 3, width = plat::TextWidth(Arial, "Hello");
+    ASSERT_EQ(plat::TextWidth(underlined, "Hello"), width);
+
+    TImage plain(50, 25, 0x00FFFFFF), under = plain, strike = plain;
+    Draw(plain, Arial, x, y, "Hello", 0);
+    Draw(under, underlined, x, y, "Hello", 0);
+    Draw(strike, struck, x, y, "Hello", 0);
+    EXPECT_TRUE(SolidRows(plain, x, x + width, 0, 0, 0).empty());
+
+    std::vector<int32_t> underRows = SolidRows(under, x, x + width, 0, 0, 0);
+    ASSERT_FALSE(underRows.empty());
+    for (int32_t row : underRows) EXPECT_TRUE(row >= y + 12 && row < y + 15) << row;  // below the baseline, in the cell
+    EXPECT_TRUE(under.Same(x - 1, underRows[0], plain) && under.Same(x + width, underRows[0], plain));
+
+    std::vector<int32_t> strikeRows = SolidRows(strike, x, x + width, 0, 0, 0);
+    ASSERT_FALSE(strikeRows.empty());
+    for (int32_t row : strikeRows) EXPECT_TRUE(row > y + 3 && row < y + 12) << row;  // through the letters
+    plat::DeleteFont(underlined);
+    plat::DeleteFont(struck);
+}
+
+TEST_F(Text, CachedAndFreshGlyphsDrawTheSamePixels) {
+    std::string page;
+    for (int c = 32; c < 256; ++c) page += char(c);
+    plat::TFontId italicBold = plat::CreateFont({"Times New Roman", -18, 700, true});
+    for (plat::TFontId font : {Arial, italicBold}) {
+        TImage cached(900, 40, 0x00F0E0D0), fresh = cached;
+        plat::text::ClearGlyphCache();
+        Draw(cached, font, 0, 5, page, 0x00102030);  // fills the cache
+        Draw(cached, font, 3, 10, page, 0x00402010);  // draws from it
+        plat::text::SetGlyphCacheEnabled(false);
+        Draw(fresh, font, 0, 5, page, 0x00102030);
+        Draw(fresh, font, 3, 10, page, 0x00402010);
+        plat::text::SetGlyphCacheEnabled(true);
+        EXPECT_EQ(cached.Bytes, fresh.Bytes);
+    }
+    plat::DeleteFont(italicBold);
+}
+
+TEST_F(Text, DrawingIsClippedToTheBuffer) {
+    TImage image(12, 8, 0x00FFFFFF);
+    for (auto [x, y] : {std::pair{-6, -6}, {8, 4}, {-100, 0}, {0, 100}, {-3, 2}})
+        Draw(image, Arial, x, y, "Wg_", 0);
+    plat::TFontId underlined = plat::CreateFont({"Arial", -40, 400, false, true, true});
+    Draw(image, underlined, -20, -10, "W", 0);
+    plat::DeleteFont(underlined);
+    Draw(image, Arial, 0, 0, "W", 0);
+    bool inked = false;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 12; ++x) inked |= image.At(x, y)[0] != 255;
+    EXPECT_TRUE(inked);
+}
+
+TEST(Pixels, CopyToAMemoryContextIsClipped) {
+    TImage target(6, 5, 0x01010101);
+    TImage source(3, 3, 0);
+    Scramble(source);
+    plat::TDeviceContext dc = plat::MemoryContext(target.View);
+    plat::CopyToContext(dc, -1, 3, source.View);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            bool covered = x < 2 && y >= 3;
+            uint8_t* p = target.At(x, y);
+            if (covered)
+                EXPECT_EQ(std::memcmp(p, source.At(x + 1, y - 3), 4), 0) << x << "," << y;
+            else
+                EXPECT_EQ(p[0], 1) << x << "," << y;
+        }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ TEST_F(StdWinTest, SecondWindowRegistersQuietlyAndBothWindowsWork) {
         EXPECT_NE(DefaultFont, 0u);
         EXPECT_EQ(window->DC.Font, DefaultFont);
     }
+    plat::TFontId font = DefaultFont;
+    InitStdWin();
+    EXPECT_EQ(DefaultFont, font);
 
     plat::StartTimer(first->Handle, 1, 50);
     plat::StartTimer(second->Handle, 2, 50);
@@ -179,6 +183,25 @@ TEST_F(StdWinTest, StoppedWindowAnswersEveryMessageWithZeroUntilReleased) {
     EXPECT_EQ(SendMessage(handle, WM_PAINT), 0);
 }
 
+TEST_F(StdWinTest, DestroyStopsTheWindowSoTheObjectIsReleasedOnce) {
+    TProbe* window = NewWindow<TProbe>();
+    plat::TWindowId handle = window->Handle;
+    window->Destroy();
+    EXPECT_EQ(TProbe::Released(), 1);
+    EXPECT_FALSE(plat::WindowExists(handle));
+}
+
+class TFailsToCreate : public TProbe {
+public:
+    void AfterCreate() override { throw std::runtime_error("no book"); }
+};
+
+TEST_F(StdWinTest, FailedCreationReleasesTheWindowAndPassesTheErrorOn) {
+    EXPECT_THROW(NewWindow<TFailsToCreate>(), std::runtime_error);
+    EXPECT_EQ(TProbe::Released(), 1);
+    EXPECT_TRUE(hl::Windows().empty());
+}
+
 TEST_F(StdWinTest, QuitTakenByTheLoopDoesNotEndRun) {
     TProbe* window = NewWindow<TProbe>();
     window->Show();
@@ -240,6 +263,28 @@ TEST_F(StdWinTest, ShowPaintsAtOnce) {
     EXPECT_TRUE(hl::State(window->Handle).Visible);
     EXPECT_EQ(window->CallsStartingWith("paint"), std::vector<std::string>{"paint"});
     EXPECT_FALSE(plat::NeedsPaint(window->Handle));
+}
+
+// Logs the raw messages the window procedure hands on.
+class TRawProbe : public TProbe {
+public:
+    void HandleMessage(const TMsg& message, bool& wantDefault) override {
+        Calls.push_back("msg " + std::to_string(message.Message) + " " + std::to_string(message.WParam));
+        TProbe::HandleMessage(message, wantDefault);
+    }
+};
+
+TEST_F(StdWinTest, ActivationAndCaptureLossArriveAsMessages) {
+    TRawProbe* window = NewWindow<TRawProbe>();
+    window->Show();
+    hl::ActivateOther();
+    hl::Call([window] {
+        plat::SetCapture(window->Handle);
+        plat::ReleaseCapture();
+    });
+    PumpAll(*window);
+    EXPECT_EQ(window->CallsStartingWith("msg"),
+              (std::vector<std::string>{"msg 15 0", "msg 6 1", "msg 6 0", "msg 533 0"}));
 }
 
 // A two-level chain of tables over TWin's.

@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/BookError.h"
@@ -16,6 +17,13 @@ constexpr const char* kBlockSection = "compressed block";
     throw TBookError(kBlockSection, stream.total_in_lo32, what);
 }
 
+// The decompressor has taken the faulty byte when it reports an error.
+[[noreturn]] void FailOnStatus(const bz_stream& stream, int status) {
+    int64_t consumed = stream.total_in_lo32;
+    throw TBookError(kBlockSection, consumed > 0 ? consumed - 1 : 0,
+                     status == BZ_DATA_ERROR_MAGIC ? "not a bzip2 stream" : "damaged bzip2 data");
+}
+
 struct TBzDecompressor {
     bz_stream Stream{};
     bool Open = false;
@@ -26,12 +34,21 @@ struct TBzDecompressor {
 
 }  // namespace
 
-TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate) {
+int64_t DecompressionStep(int32_t sourceLength) {
+    int64_t rounded = (int64_t(sourceLength) + 255) / 256 * 256;
+    return std::max<int64_t>(rounded, 256);
+}
+
+int64_t InitialCapacity(int32_t sourceLength, int32_t estimate) {
+    return estimate > 0 ? estimate : DecompressionStep(sourceLength);
+}
+
+TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
-    const int64_t step = (int64_t(length) + 255) / 256 * 256;
-    int64_t capacity = estimate != 0 ? estimate : step;
-    if (capacity <= 0) capacity = 256;
-    if (capacity > kMaxDecompressedBytes) capacity = kMaxDecompressedBytes;
+    // One byte of room beyond the limit tells a stream of exactly maxBytes from a longer one.
+    const int64_t room = std::min<int64_t>(maxBytes, INT32_MAX - 1) + 1;
+    const int64_t step = DecompressionStep(length);
+    int64_t capacity = std::min(InitialCapacity(length, estimate), room);
 
     TDecompressedBytes buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity))));
     if (!buffer) throw TBookError(kBlockSection, 0, "out of memory for " + std::to_string(capacity) + " bytes");
@@ -47,12 +64,12 @@ TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estim
     for (;;) {
         int status = BZ2_bzDecompress(&bz.Stream);
         if (status == BZ_STREAM_END) break;
-        if (status < 0) FailDecompression(bz.Stream, status == BZ_DATA_ERROR_MAGIC ? "not a bzip2 stream" : "damaged bzip2 data");
+        if (status < 0) FailOnStatus(bz.Stream, status);
         if (bz.Stream.avail_out > 0) FailDecompression(bz.Stream, "bzip2 stream ends before its end marker");
+        if (capacity >= room)
+            FailDecompression(bz.Stream, "block decompresses to more than " + std::to_string(maxBytes) + " bytes");
         int64_t produced = capacity;
-        if (capacity >= kMaxDecompressedBytes)
-            FailDecompression(bz.Stream, "block decompresses to more than " + std::to_string(kMaxDecompressedBytes) + " bytes");
-        capacity = std::min(capacity + step, kMaxDecompressedBytes);
+        capacity = std::min(capacity + step, room);
         auto* grown = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(capacity)));
         if (!grown) FailDecompression(bz.Stream, "out of memory for " + std::to_string(capacity) + " bytes");
         buffer.release();
@@ -62,6 +79,8 @@ TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estim
     }
 
     auto total = static_cast<int32_t>(capacity - bz.Stream.avail_out);
+    if (total > maxBytes)
+        FailDecompression(bz.Stream, "block decompresses to more than " + std::to_string(maxBytes) + " bytes");
     if (total > 0 && total < capacity) {
         if (auto* exact = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(total)))) {
             buffer.release();

@@ -21,11 +21,17 @@ struct TDecompressed {
     int32_t Length = 0;
 };
 
+// The output buffer starts with the estimate (or one step when there is none)
+// and grows by one step, the source length rounded up to 256, each time it fills.
+int64_t DecompressionStep(int32_t sourceLength);
+int64_t InitialCapacity(int32_t sourceLength, int32_t estimate);
+
 // Decompresses one complete bzip2 stream held in memory. An estimate of 0 means
-// none is given. A stream that is not bzip2, ends early or grows past
-// kMaxDecompressedBytes raises TBookError (section "compressed block", offset
-// into the compressed bytes).
-TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate);
+// none is given. A stream that is not bzip2, ends early or grows past maxBytes
+// raises TBookError (section "compressed block", offset into the compressed
+// bytes). maxBytes is at most INT32_MAX.
+TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate,
+                               int64_t maxBytes = kMaxDecompressedBytes);
 
 // Reads one compressed block at the source's position and leaves its content as
 // the whole of target, positioned at 0; the source ends just after the block.

@@ -1,6 +1,7 @@
 #include "base/MyClasses.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -17,7 +18,23 @@ int32_t TFile::Read(void*, int32_t) { return 0; }
 
 // ---- TDiskFile
 
-TDiskFile::TDiskFile(std::FILE* handle, std::string name) : Handle(handle), FileName(std::move(name)) {}
+namespace {
+
+std::string AbsolutePath(const std::string& name) {
+    std::error_code error;
+    auto path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
+}
+
+std::FILE* OpenExisting(const std::string& name) {
+    std::FILE* handle = std::fopen(name.c_str(), "r+b");
+    return handle ? handle : std::fopen(name.c_str(), "rb");
+}
+
+}  // namespace
+
+TDiskFile::TDiskFile(std::FILE* handle, std::string name)
+    : Handle(handle), FileName(std::move(name)), FullPath(AbsolutePath(FileName)) {}
 
 TDiskFile* TDiskFile::Create(const std::string& name) {
     return new TDiskFile(std::fopen(name.c_str(), "w+b"), name);
@@ -26,19 +43,24 @@ TDiskFile* TDiskFile::Create(const std::string& name) {
 TDiskFile* TDiskFile::Open(const std::string& name) {
     std::error_code error;
     if (!std::filesystem::exists(name, error)) return Create(name);
-    return new TDiskFile(std::fopen(name.c_str(), "r+b"), name);
+    return new TDiskFile(OpenExisting(name), name);
 }
 
 TDiskFile::~TDiskFile() {
     if (Handle) std::fclose(Handle);
 }
 
+void TDiskFile::FlushWrites() {
+    if (Unflushed) std::fflush(Handle);
+    Unflushed = false;
+}
+
 int32_t TDiskFile::Size() {
     if (!Handle) return 0;
-    std::fflush(Handle);
+    FlushWrites();
     std::error_code error;
-    auto size = std::filesystem::file_size(FileName, error);
-    return error ? 0 : static_cast<int32_t>(size);
+    auto size = std::filesystem::file_size(FullPath, error);
+    return error ? 0 : static_cast<int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
 }
 
 void TDiskFile::SetSize(int32_t n) {
@@ -46,9 +68,8 @@ void TDiskFile::SetSize(int32_t n) {
     int32_t size = Size();
     if (n < size && n >= 0) {
         Seek(n);
-        std::fflush(Handle);
         std::error_code error;
-        std::filesystem::resize_file(FileName, static_cast<std::uintmax_t>(n), error);
+        std::filesystem::resize_file(FullPath, static_cast<std::uintmax_t>(n), error);
     } else if (n == size) {
         TFile::SetSize(n);
     }
@@ -63,14 +84,16 @@ void TDiskFile::Seek(int32_t position) {
 }
 
 void TDiskFile::Write(const void* source, int32_t count) {
-    if (Handle && count > 0) {
-        std::fwrite(source, 1, static_cast<size_t>(count), Handle);
-        std::fflush(Handle);
-    }
+    if (!Handle || count <= 0) return;
+    // The C stream needs a seek between a read and a following write.
+    std::fseek(Handle, 0, SEEK_CUR);
+    std::fwrite(source, 1, static_cast<size_t>(count), Handle);
+    Unflushed = true;
 }
 
 int32_t TDiskFile::Read(void* destination, int32_t count) {
     if (!Handle || count <= 0) return 0;
+    FlushWrites();
     return static_cast<int32_t>(std::fread(destination, 1, static_cast<size_t>(count), Handle));
 }
 
@@ -106,8 +129,11 @@ int32_t TMemFile::Read(void* destination, int32_t count) {
 
 // ---- TPtrFile
 
-TPtrFile::TPtrFile(const void* data, int32_t size)
-    : Data(static_cast<uint8_t*>(const_cast<void*>(data))), Length(size == 0 ? -1 : size) {}
+TPtrFile::TPtrFile(const void* data, int32_t size, TPtrAccess access)
+    : Data(static_cast<uint8_t*>(const_cast<void*>(data))),
+      Length(size == 0 ? -1 : size),
+      Extent(data ? std::max(size, 0) : 0),
+      Access(access) {}
 
 int32_t TPtrFile::Size() { return Length; }
 
@@ -117,16 +143,23 @@ int32_t TPtrFile::Position() { return Pos; }
 
 void TPtrFile::Seek(int32_t position) { Pos = position; }
 
+int32_t TPtrFile::BytesAvailable(int32_t count) const {
+    int32_t end = std::min(Length, Extent);
+    if (count <= 0 || Pos < 0 || Pos >= end) return 0;
+    return std::min(count, end - Pos);
+}
+
 void TPtrFile::Write(const void* source, int32_t count) {
-    if (count <= 0 || Pos < 0 || Pos >= Length) return;
-    int32_t n = std::min(count, Length - Pos);
+    if (Access != TPtrAccess::ReadWrite) return;
+    int32_t n = BytesAvailable(count);
+    if (n == 0) return;
     std::memcpy(Data + Pos, source, static_cast<size_t>(n));
     Pos += n;
 }
 
 int32_t TPtrFile::Read(void* destination, int32_t count) {
-    if (count <= 0 || Pos < 0 || Pos >= Length) return 0;
-    int32_t n = std::min(count, Length - Pos);
+    int32_t n = BytesAvailable(count);
+    if (n == 0) return 0;
     std::memcpy(destination, Data + Pos, static_cast<size_t>(n));
     Pos += n;
     return n;

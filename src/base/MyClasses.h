@@ -18,7 +18,8 @@ public:
     virtual int32_t Read(void* destination, int32_t count);
 };
 
-// A file on disk. A failed open leaves a stream that reads nothing.
+// A file on disk. A failed open leaves a stream that reads nothing; a file that
+// may not be written is opened for reading only, and writes to it fail silently.
 class TDiskFile : public TFile {
 public:
     static TDiskFile* Create(const std::string& name);  // create or truncate
@@ -36,8 +37,12 @@ public:
 
 private:
     TDiskFile(std::FILE* handle, std::string name);
+    void FlushWrites();
+
     std::FILE* Handle;
     std::string FileName;
+    std::string FullPath;  // stays valid when the working directory changes
+    bool Unflushed = false;
 };
 
 // A growable block of memory owned by the stream.
@@ -54,11 +59,16 @@ public:
     int32_t Pos = 0;
 };
 
+enum class TPtrAccess { ReadOnly, ReadWrite };
+
 // A block of memory owned by somebody else (the attached book, mapped in place).
-// Reads past the end of a sized block deliver fewer bytes; writes stay inside it.
+// Reads and writes never leave the block given at construction, whatever
+// SetSize later claims: past its end they deliver fewer bytes. A read-only
+// stream ignores writes, since its block may be a read-only mapping.
 class TPtrFile : public TFile {
 public:
-    TPtrFile(const void* data, int32_t size);  // size 0 is stored as -1: no size given
+    // size 0 is stored as -1: no size given, and nothing can be read.
+    TPtrFile(const void* data, int32_t size, TPtrAccess access = TPtrAccess::ReadOnly);
 
     int32_t Size() override;
     void SetSize(int32_t n) override;
@@ -70,4 +80,10 @@ public:
     uint8_t* Data;
     int32_t Pos = 0;
     int32_t Length;
+
+private:
+    int32_t BytesAvailable(int32_t count) const;
+
+    int32_t Extent;  // the real size of the block
+    TPtrAccess Access;
 };

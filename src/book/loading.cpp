@@ -1,0 +1,145 @@
+#include "book/loading.h"
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "base/BookError.h"
+#include "base/Records.h"
+#include "platform/platform.h"
+
+// ---- Where the book comes from
+
+std::unique_ptr<TFile> OpenBookSource() { return OpenBookSource(plat::AttachedBook(), kBookFileName); }
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::string& fallbackPath) {
+    if (!attached.empty()) {
+        if (attached.size() > INT32_MAX) throw TBookError("book source", 0, "attached book is larger than 2 GB");
+        return std::make_unique<TPtrFile>(attached.data(), static_cast<int32_t>(attached.size()));
+    }
+    // Checked first: opening a missing file would create an empty one.
+    if (IsRegularFile(fallbackPath)) return std::unique_ptr<TFile>(TDiskFile::Open(fallbackPath));
+    throw TBookError("book source", 0, "there is no book: none is attached and there is no " + fallbackPath);
+}
+
+// ---- Header
+
+uint32_t TBookHeader::GlyphKeyPixel() const {
+    return uint32_t(GlyphKeyColour[0]) | uint32_t(GlyphKeyColour[1]) << 8 | uint32_t(GlyphKeyColour[2]) << 16;
+}
+
+namespace {
+
+std::string ReadHeaderText(TRecordReader& reader, int32_t at, const char* field) {
+    reader.Seek(at, field);
+    return reader.Text(reader.Byte(field), field);
+}
+
+int32_t ReadHeaderInt32(TRecordReader& reader, int32_t at, const char* field) {
+    reader.Seek(at, field);
+    return reader.Int32(field);
+}
+
+uint8_t ReadHeaderByte(TRecordReader& reader, int32_t at, const char* field) {
+    reader.Seek(at, field);
+    return reader.Byte(field);
+}
+
+}  // namespace
+
+TBookHeader ParseHeader(std::span<const uint8_t> bytes) {
+    if (bytes.size() != size_t(TBookHeader::kSize))
+        throw TBookError("header", 0, "needs " + std::to_string(TBookHeader::kSize) + " bytes, got " +
+                                          std::to_string(bytes.size()));
+    TPtrFile view(bytes.data(), TBookHeader::kSize);
+    TRecordReader reader(view, "header");
+    TBookHeader h;
+    h.Title = ReadHeaderText(reader, TBookHeader::kTitleAt, "Title");
+    h.Author = ReadHeaderText(reader, TBookHeader::kAuthorAt, "Author");
+    h.Publisher = ReadHeaderText(reader, TBookHeader::kPublisherAt, "Publisher");
+    h.Edition = ReadHeaderText(reader, TBookHeader::kEditionAt, "Edition");
+    h.Width = ReadHeaderInt32(reader, TBookHeader::kWidthAt, "Width");
+    h.Height = ReadHeaderInt32(reader, TBookHeader::kHeightAt, "Height");
+    h.LeftMargin = ReadHeaderInt32(reader, TBookHeader::kLeftMarginAt, "LeftMargin");
+    h.TopMargin = ReadHeaderInt32(reader, TBookHeader::kTopMarginAt, "TopMargin");
+    h.RightMargin = ReadHeaderInt32(reader, TBookHeader::kRightMarginAt, "RightMargin");
+    h.BottomMargin = ReadHeaderInt32(reader, TBookHeader::kBottomMarginAt, "BottomMargin");
+    h.BackgroundImage = ReadHeaderInt32(reader, TBookHeader::kBackgroundImageAt, "BackgroundImage");
+    h.DigitImageBase = ReadHeaderInt32(reader, TBookHeader::kDigitImageBaseAt, "DigitImageBase");
+    h.GlyphTransparency = ReadHeaderByte(reader, TBookHeader::kGlyphTransparencyAt, "GlyphTransparency");
+    reader.Seek(TBookHeader::kGlyphKeyColourAt, "GlyphKeyColour");
+    reader.Bytes(h.GlyphKeyColour.data(), 3, "GlyphKeyColour");
+    h.PrintEnabled = ReadHeaderByte(reader, TBookHeader::kPrintEnabledAt, "PrintEnabled");
+    h.FirstPairedPage = ReadHeaderInt32(reader, TBookHeader::kFirstPairedPageAt, "FirstPairedPage");
+    h.FoldLine = ReadHeaderByte(reader, TBookHeader::kFoldLineAt, "FoldLine");
+    h.FoldLineColour = ReadHeaderInt32(reader, TBookHeader::kFoldLineColourAt, "FoldLineColour");
+    h.AboutDisabled = ReadHeaderInt32(reader, TBookHeader::kAboutDisabledAt, "AboutDisabled");
+    return h;
+}
+
+void ReadHeader(TFile& source, TBookHeader& header) {
+    TRecordReader reader(source, "header");
+    header = ParseHeader(reader.Block(TBookHeader::kSize, "header"));
+}
+
+// ---- Page index and content blocks
+
+namespace {
+
+constexpr int32_t kContentBlockFraming = 5;  // flag byte and int32 length
+
+// Only flag 0 is known; a block with any other flag cannot be read safely.
+void ExpectContentFlag(TRecordReader& reader) {
+    int64_t at = reader.Position();
+    uint8_t flag = reader.Byte("content block flag");
+    if (flag != 0) reader.FailAt(at, "content block flag is " + std::to_string(flag) + ", not 0");
+}
+
+}  // namespace
+
+std::vector<int32_t> ReadPageIndex(TFile& source) {
+    TRecordReader reader(source, "page index");
+    int64_t start = reader.Position();
+    int32_t count = reader.Count("page count", 4);
+    if (count < 1) reader.FailAt(start, "page index is empty");
+    std::vector<uint8_t> entries = reader.Block(count * 4, "page offsets");
+
+    TPtrFile view(entries.data(), count * 4);
+    TRecordReader entryReader(view, "page index");
+    const int64_t sourceSize = source.Size();
+    std::vector<int32_t> offsets(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t offset = entryReader.Int32("page offset");
+        if (offset < 0 || int64_t(offset) + kContentBlockFraming > sourceSize)
+            reader.FailAt(start + 4 + 4 * int64_t(i), "entry " + std::to_string(i) + ": offset " +
+                                                          std::to_string(offset) + " outside the " +
+                                                          std::to_string(sourceSize) + " bytes of the book");
+        offsets[static_cast<size_t>(i)] = offset;
+    }
+    return offsets;
+}
+
+void SkipToStyles(TFile& source, int32_t lastOffset) {
+    TRecordReader reader(source, "last index entry");
+    reader.Seek(lastOffset, "content block offset");
+    ExpectContentFlag(reader);
+    int32_t length = reader.Length("content block length");
+    reader.Seek(reader.Position() + length, "styles block");
+}
+
+void ReadContentBlock(TFile& source, TMemFile& target) {
+    TRecordReader reader(source, "content block");
+    ExpectContentFlag(reader);
+    int32_t length = reader.Length("content block length");
+    std::vector<uint8_t> bytes = reader.Block(length, "content block bytes");
+    target.Write(bytes.data(), length);
+}

@@ -1,0 +1,293 @@
+#include "tools/bookwriter.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <stdexcept>
+
+// ---- TByteWriter
+
+void TByteWriter::Int32(int32_t value) {
+    auto v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) Data.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void TByteWriter::UInt16(uint16_t value) {
+    Data.push_back(static_cast<uint8_t>(value));
+    Data.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void TByteWriter::Byte(uint8_t value) { Data.push_back(value); }
+
+void TByteWriter::Bytes(const void* data, size_t count) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    Data.insert(Data.end(), bytes, bytes + count);
+}
+
+// ---- Compression
+
+namespace {
+
+int32_t CheckedLength(size_t size, const char* what) {
+    if (size > size_t(INT32_MAX)) throw std::invalid_argument(std::string(what) + " is larger than 2 GB");
+    return static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest bzip2 block size that holds the bytes in one block compresses
+// exactly as well as the largest, and the reader decompresses it in a ninth of
+// the memory.
+int BlockSizeFor(size_t bytes) {
+    constexpr size_t kBlockUnit = 99000;  // a little under bzip2's 100 000 per step
+    return static_cast<int>(std::min<size_t>(bytes / kBlockUnit + 1, 9));
+}
+
+}  // namespace
+
+std::vector<uint8_t> CompressBytes(const std::vector<uint8_t>& bytes) {
+    unsigned int sourceLength = static_cast<unsigned>(CheckedLength(bytes.size(), "block"));
+    // bzip2's documented worst case: 1% larger plus 600 bytes.
+    unsigned int room = sourceLength + sourceLength / 100 + 600;
+    std::vector<uint8_t> out(room);
+    char none = 0;  // bzip2 refuses a null source, even for no bytes
+    char* source = bytes.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    int status = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &room, source, sourceLength,
+                                          BlockSizeFor(bytes.size()), 0, 0);
+    if (status != BZ_OK) throw std::runtime_error("bzip2 compression failed with status " + std::to_string(status));
+    out.resize(room);
+    return out;
+}
+
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> compressed = CompressBytes(content);
+    TByteWriter w;
+    w.Int32(CheckedLength(compressed.size(), "compressed block"));
+    w.Bytes(compressed);
+    return std::move(w.Data);
+}
+
+std::vector<uint8_t> ContentBlock(const std::vector<uint8_t>& pageRecord) {
+    std::vector<uint8_t> block = CompressedBlock(pageRecord);
+    TByteWriter w;
+    w.Byte(0);
+    w.Int32(CheckedLength(block.size(), "content block"));
+    w.Bytes(block);
+    return std::move(w.Data);
+}
+
+// ---- Records
+
+int32_t FontNameSum(std::string_view name) {
+    int32_t sum = 0;
+    for (char c : name) sum += static_cast<uint8_t>(c);
+    return sum;
+}
+
+namespace {
+
+void PutHeaderText(std::vector<uint8_t>& header, int32_t at, const std::string& text, const char* field) {
+    if (text.size() > 255) throw std::invalid_argument(std::string(field) + " is longer than 255 bytes");
+    header[size_t(at)] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), header.begin() + at + 1);
+}
+
+void PutHeaderInt32(std::vector<uint8_t>& header, int32_t at, int32_t value) {
+    auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) header[size_t(at + i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutCountedText(TByteWriter& w, const std::string& text) {
+    w.Int32(CheckedLength(text.size(), "text"));
+    w.Text(text);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeHeader(const TBookHeader& h) {
+    using H = TBookHeader;
+    std::vector<uint8_t> header(size_t(H::kSize), 0);
+    PutHeaderText(header, H::kTitleAt, h.Title, "Title");
+    PutHeaderText(header, H::kAuthorAt, h.Author, "Author");
+    PutHeaderText(header, H::kPublisherAt, h.Publisher, "Publisher");
+    PutHeaderText(header, H::kEditionAt, h.Edition, "Edition");
+    PutHeaderInt32(header, H::kWidthAt, h.Width);
+    PutHeaderInt32(header, H::kHeightAt, h.Height);
+    PutHeaderInt32(header, H::kLeftMarginAt, h.LeftMargin);
+    PutHeaderInt32(header, H::kTopMarginAt, h.TopMargin);
+    PutHeaderInt32(header, H::kRightMarginAt, h.RightMargin);
+    PutHeaderInt32(header, H::kBottomMarginAt, h.BottomMargin);
+    PutHeaderInt32(header, H::kBackgroundImageAt, h.BackgroundImage);
+    PutHeaderInt32(header, H::kDigitImageBaseAt, h.DigitImageBase);
+    header[size_t(H::kGlyphTransparencyAt)] = h.GlyphTransparency;
+    std::copy(h.GlyphKeyColour.begin(), h.GlyphKeyColour.end(), header.begin() + H::kGlyphKeyColourAt);
+    header[size_t(H::kPrintEnabledAt)] = h.PrintEnabled;
+    PutHeaderInt32(header, H::kFirstPairedPageAt, h.FirstPairedPage);
+    header[size_t(H::kFoldLineAt)] = h.FoldLine;
+    PutHeaderInt32(header, H::kFoldLineColourAt, h.FoldLineColour);
+    PutHeaderInt32(header, H::kAboutDisabledAt, h.AboutDisabled);
+    return header;
+}
+
+std::vector<uint8_t> EncodeImageStream(const TImageDescription& image) {
+    if (image.Width < 0 || image.Height < 0 ||
+        image.Pixels.size() != size_t(image.Width) * size_t(image.Height))
+        throw std::invalid_argument("image pixels do not match its size " + std::to_string(image.Width) + " x " +
+                                    std::to_string(image.Height));
+    TByteWriter pixels;
+    for (int32_t y = image.Height - 1; y >= 0; --y)
+        for (int32_t x = 0; x < image.Width; ++x)
+            pixels.Int32(static_cast<int32_t>(image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)]));
+    std::vector<uint8_t> compressed = CompressBytes(pixels.Data);
+    TByteWriter w;
+    w.Int32(CheckedLength(compressed.size(), "image"));
+    w.Int32(image.Width);
+    w.Int32(image.Height);
+    w.Bytes(compressed);
+    return std::move(w.Data);
+}
+
+std::vector<uint8_t> EncodeImagesContent(const std::vector<TImageDescription>& images) {
+    TByteWriter w;
+    w.Int32(CheckedLength(images.size(), "image count"));
+    for (const TImageDescription& image : images) {
+        w.Int32(image.Ascent);
+        w.Byte(image.Overhang);
+        w.Bytes(EncodeImageStream(image));
+    }
+    return std::move(w.Data);
+}
+
+std::vector<uint8_t> EncodeAnchorsContent(const std::vector<TAnchor>& anchors) {
+    TByteWriter w;
+    w.Int32(CheckedLength(anchors.size(), "anchor count"));
+    for (const TAnchor& anchor : anchors) {
+        PutCountedText(w, anchor.Name);
+        w.Int32(anchor.Page);
+    }
+    return std::move(w.Data);
+}
+
+std::vector<uint8_t> EncodePageContent(const TPageDescription& page) {
+    TByteWriter w;
+    w.Int32(CheckedLength(page.Lines.size(), "line count"));
+    for (const TLineDescription& line : page.Lines) {
+        w.Int32(line.Width);
+        w.Int32(line.Height);
+        w.Int32(line.Ascent);
+        w.Int32(line.Descent);
+        w.Int32(line.LeftIndent);
+        w.Int32(line.RightIndent);
+        w.Byte(line.Alignment);
+        w.Int32(CheckedLength(line.Items.size(), "item count"));
+        for (const TItemDescription& item : line.Items) {
+            w.UInt16(item.Code);
+            w.UInt16(item.Style);
+        }
+    }
+    return std::move(w.Data);
+}
+
+std::vector<uint8_t> EncodeStyleRecord(const TStyleDescription& style) {
+    TByteWriter w;
+    PutCountedText(w, style.FontName);
+    w.Byte(style.Flags);
+    w.Int32(style.Size);
+    w.Int32(style.Colour);
+    w.Int32(FontNameSum(style.FontName));
+    w.Byte(style.Kind);
+    PutCountedText(w, style.Link);
+    return std::move(w.Data);
+}
+
+namespace {
+
+// Records equal to the five built-in styles: empty fonts, no links.
+constexpr uint8_t kBuiltInStyleKinds[] = {0, 1, 2, 0, 0};
+
+}  // namespace
+
+std::vector<uint8_t> EncodeStylesContent(const std::vector<TStyleDescription>& bookStyles) {
+    TByteWriter w;
+    w.Int32(CheckedLength(std::size(kBuiltInStyleKinds) + bookStyles.size(), "style count"));
+    for (uint8_t kind : kBuiltInStyleKinds) {
+        TStyleDescription builtIn;
+        builtIn.Kind = kind;
+        w.Bytes(EncodeStyleRecord(builtIn));
+    }
+    for (const TStyleDescription& style : bookStyles) w.Bytes(EncodeStyleRecord(style));
+    return std::move(w.Data);
+}
+
+std::vector<TItemDescription> TextItems(std::string_view text, uint16_t style) {
+    std::vector<TItemDescription> items;
+    items.reserve(text.size());
+    for (char c : text) items.push_back({static_cast<uint8_t>(c), style});
+    return items;
+}
+
+// ---- The container
+
+namespace {
+
+int32_t Here(const TByteWriter& w) { return CheckedLength(w.Data.size(), "book"); }
+
+}  // namespace
+
+TWrittenBook WriteBookWithLayout(const TBookDescription& book) {
+    std::vector<std::vector<uint8_t>> pageBlocks;
+    pageBlocks.reserve(book.Pages.size());
+    for (const TPageDescription& page : book.Pages) pageBlocks.push_back(ContentBlock(EncodePageContent(page)));
+    const std::vector<uint8_t> extraBlock = ContentBlock(EncodePageContent({}));
+    const std::vector<uint8_t> stylesBlock = CompressedBlock(EncodeStylesContent(book.Styles));
+
+    TWrittenBook out;
+    TByteWriter w;
+    w.Bytes(EncodeHeader(book.Header));
+    out.ImagesAt = Here(w);
+    w.Bytes(CompressedBlock(EncodeImagesContent(book.Images)));
+    out.AnchorsAt = Here(w);
+    w.Bytes(CompressedBlock(EncodeAnchorsContent(book.Anchors)));
+    out.IndexAt = Here(w);
+
+    const int32_t entries = CheckedLength(pageBlocks.size() + 1, "page count");
+    int64_t next = int64_t(out.IndexAt) + 4 + 4 * int64_t(entries);
+    auto place = [&](size_t bytes) {
+        if (next > INT32_MAX) throw std::invalid_argument("book is larger than 2 GB");
+        auto at = static_cast<int32_t>(next);
+        next += int64_t(bytes);
+        return at;
+    };
+    std::vector<int32_t> pageOffsets;
+    int32_t extraAt = 0;
+    if (book.ExtraBlock == TExtraBlockPlace::BeforePages) {
+        extraAt = place(extraBlock.size());
+        out.StylesAt = place(stylesBlock.size());
+    }
+    for (const auto& block : pageBlocks) pageOffsets.push_back(place(block.size()));
+    if (book.ExtraBlock == TExtraBlockPlace::AfterPages) {
+        extraAt = place(extraBlock.size());
+        out.StylesAt = place(stylesBlock.size());
+    }
+    out.BlockOffsets = pageOffsets;
+    out.BlockOffsets.push_back(extraAt);
+
+    w.Int32(entries);
+    for (int32_t offset : out.BlockOffsets) w.Int32(offset);
+    auto writeExtraAndStyles = [&] {
+        w.Bytes(extraBlock);
+        w.Bytes(stylesBlock);
+    };
+    if (book.ExtraBlock == TExtraBlockPlace::BeforePages) writeExtraAndStyles();
+    for (const auto& block : pageBlocks) w.Bytes(block);
+    if (book.ExtraBlock == TExtraBlockPlace::AfterPages) writeExtraAndStyles();
+    if (int64_t(w.Data.size()) != next) throw std::logic_error("book layout does not match the bytes written");
+    out.Bytes = std::move(w.Data);
+    return out;
+}
+
+std::vector<uint8_t> WriteBook(const TBookDescription& book) { return WriteBookWithLayout(book).Bytes; }

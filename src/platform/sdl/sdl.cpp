@@ -1,7 +1,491 @@
+// The desktop backend on SDL2: real top-level windows (X11, or Wayland where
+// SDL offers it), per-window event queues over SDL's single queue, repeating
+// timers from SDL's timer thread, capture, cursors and window transfer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
 #include "platform/backend.h"
+#include "platform/events.h"
+#include "platform/text/text.h"
 
 namespace plat::sdl {
+namespace {
 
-TBackend* StartDesktop() { return nullptr; }
+// Timers tick on SDL's timer thread. A tick is pushed only when none of the
+// same timer waits, so at most one per window and id is pending.
+struct TTimer {
+    TWindowId Window = 0;
+    uint32_t Id = 0;
+    SDL_TimerID Handle = 0;
+    bool Pending = false;
+};
+
+struct TTimerTable {
+    std::mutex Lock;
+    std::map<uintptr_t, TTimer> BySerial;
+    uintptr_t NextSerial = 1;
+    uint32_t EventType = 0;
+};
+
+TTimerTable Timers;
+
+Uint32 TimerTick(Uint32 interval, void* param) {
+    std::lock_guard guard(Timers.Lock);
+    auto it = Timers.BySerial.find(reinterpret_cast<uintptr_t>(param));
+    if (it == Timers.BySerial.end()) return 0;
+    if (!it->second.Pending) {
+        it->second.Pending = true;
+        SDL_Event event{};
+        event.type = Timers.EventType;
+        event.user.data1 = param;
+        SDL_PushEvent(&event);
+    }
+    return interval;
+}
+
+uint32_t KeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return uint32_t('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return uint32_t(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return uint32_t(KeyF1 + (key - SDLK_F1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return uint32_t(97 + (key - SDLK_KP_1));
+    switch (key) {
+    case SDLK_BACKSPACE: return KeyBackspace;
+    case SDLK_TAB: return KeyTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyEnter;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return KeyShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return KeyControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return KeyAlt;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_ESCAPE: return KeyEscape;
+    case SDLK_SPACE: return KeySpace;
+    case SDLK_PAGEUP: return KeyPageUp;
+    case SDLK_PAGEDOWN: return KeyPageDown;
+    case SDLK_END: return KeyEnd;
+    case SDLK_HOME: return KeyHome;
+    case SDLK_LEFT: return KeyLeft;
+    case SDLK_UP: return KeyUp;
+    case SDLK_RIGHT: return KeyRight;
+    case SDLK_DOWN: return KeyDown;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return KeyDelete;
+    case SDLK_KP_0: return 96;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_PERIOD: return 110;
+    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return 0;
+    }
+}
+
+// Keys whose character text input does not report.
+bool IsControlCharacterKey(uint32_t key) {
+    return key == KeyEnter || key == KeyBackspace || key == KeyEscape || key == KeyTab;
+}
+
+// Decodes one UTF-8 sequence; malformed bytes count as one unmappable character.
+uint32_t NextCodePoint(const char*& s) {
+    auto byte = [&s] { return uint8_t(*s); };
+    uint8_t lead = byte();
+    ++s;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    uint32_t c = lead & (extra == 0 ? 0x7F : 0x3F >> extra);
+    if (lead >= 0x80 && extra == 0) return 0xFFFD;
+    for (int i = 0; i < extra; ++i, ++s) {
+        if ((byte() & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (byte() & 0x3F);
+    }
+    return c;
+}
+
+bool IsBgrx(const SDL_PixelFormat* format) {
+    return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+}
+
+class TSdl final : public TBackend {
+public:
+    bool Open() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+        Timers.EventType = SDL_RegisterEvents(1);
+        Arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        Hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    TBackendKind Kind() const override { return TBackendKind::Desktop; }
+    uint32_t TickCount() override { return posix::MonotonicMilliseconds(); }
+
+    TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height) override {
+        SDL_Window* window = SDL_CreateWindow("LeafkitWin", x, y, std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN);
+        if (!window) return 0;
+        TWindowId id = SDL_GetWindowID(window);
+        Windows.insert(id);
+        return id;
+    }
+
+    void DestroyWindow(TWindowId id) override {
+        SDL_Window* window = Find(id);
+        if (!window) return;
+        if (Capture == id) {
+            SDL_CaptureMouse(SDL_FALSE);
+            Capture = 0;
+        }
+        if (Active == id) Active = 0;
+        StopTimers([id](const TTimer& t) { return t.Window == id; });
+        SDL_DestroyWindow(window);
+        Windows.erase(id);
+        Queue.ForgetWindow(id);
+    }
+
+    void ShowWindow(TWindowId id) override {
+        SDL_Window* window = Find(id);
+        if (!window) return;
+        Uint32 flags = SDL_GetWindowFlags(window);
+        bool appears = !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED);
+        if (flags & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+        SDL_ShowWindow(window);
+        Activate(window, id);
+        if (appears) Queue.Invalidate(id);
+    }
+
+    void MinimiseWindow(TWindowId id) override {
+        if (SDL_Window* window = Find(id)) SDL_MinimizeWindow(window);
+    }
+
+    void MoveWindow(TWindowId id, int32_t x, int32_t y) override {
+        if (SDL_Window* window = Find(id)) SDL_SetWindowPosition(window, x, y);
+    }
+
+    // Raising is left out: on X11 it also asks for activation, which the
+    // system must not see on a resize.
+    void ResizeWindow(TWindowId id, int32_t width, int32_t height) override {
+        if (SDL_Window* window = Find(id)) SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
+    }
+
+    TRect WindowRect(TWindowId id) override {
+        SDL_Window* window = Find(id);
+        if (!window) return TRect{};
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        return TRect{x, y, x + width, y + height};
+    }
+
+    void SetBorderless(TWindowId id, bool borderless) override {
+        if (SDL_Window* window = Find(id)) SDL_SetWindowBordered(window, borderless ? SDL_FALSE : SDL_TRUE);
+    }
+
+    void SetCaption(TWindowId id, std::string_view caption) override {
+        if (SDL_Window* window = Find(id)) SDL_SetWindowTitle(window, text::Utf8FromWindows1252(caption).c_str());
+    }
+
+    void SetIcon(TWindowId id, const TPixelView& icon) override {
+        SDL_Window* window = Find(id);
+        if (!window || !icon.Pixels || icon.Width <= 0 || icon.Height <= 0) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.Width, icon.Height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        bool hasAlpha = false;
+        for (size_t i = 3; i < size_t(icon.Width) * size_t(icon.Height) * 4; i += 4) hasAlpha |= icon.Pixels[i] != 0;
+        for (int32_t y = 0; y < icon.Height; ++y) {
+            const uint8_t* from = icon.Pixels + size_t(icon.Height - 1 - y) * size_t(icon.Width) * 4;
+            uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch;
+            std::memcpy(to, from, size_t(icon.Width) * 4);
+            if (!hasAlpha)
+                for (int32_t x = 0; x < icon.Width; ++x) to[x * 4 + 3] = 255;
+        }
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    TWindowId ActiveWindow() override { return Active; }
+
+    void ActivateWindow(TWindowId id) override {
+        if (SDL_Window* window = Find(id)) Activate(window, id);
+    }
+
+    bool WindowExists(TWindowId id) override { return Windows.count(id) != 0; }
+
+    void InvalidateWindow(TWindowId id) override {
+        if (Find(id)) Queue.Invalidate(id);
+    }
+    bool NeedsPaint(TWindowId id) override { return Queue.NeedsPaint(id); }
+    void ValidateWindow(TWindowId id) override { Queue.Validate(id); }
+
+    // Bottom-up rows go into the top-down window surface in reverse order.
+    void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
+        SDL_Window* window = Find(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface || !source.Pixels) return;
+        SDL_Rect area = Overlap(surface, x, y, source.Width, source.Height);
+        if (area.w <= 0 || area.h <= 0) return;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        bool direct = IsBgrx(surface->format);
+        for (int32_t row = area.y; row < area.y + area.h; ++row) {
+            const uint8_t* from = source.Pixels + (size_t(source.Height - 1 - (row - y)) * size_t(source.Width) + size_t(area.x - x)) * 4;
+            uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch + ptrdiff_t(area.x) * surface->format->BytesPerPixel;
+            if (direct)
+                std::memcpy(to, from, size_t(area.w) * 4);
+            else
+                SDL_ConvertPixels(area.w, 1, SDL_PIXELFORMAT_ARGB8888, from, area.w * 4, surface->format->format, to, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurfaceRects(window, &area, 1);
+    }
+
+    void ReadWindow(TWindowId id, int32_t x, int32_t y, const TPixelView& into) override {
+        SDL_Window* window = Find(id);
+        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!surface || !into.Pixels) return;
+        SDL_Rect area = Overlap(surface, x, y, into.Width, into.Height);
+        if (area.w <= 0 || area.h <= 0) return;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (int32_t row = area.y; row < area.y + area.h; ++row) {
+            uint8_t* to = into.Pixels + (size_t(into.Height - 1 - (row - y)) * size_t(into.Width) + size_t(area.x - x)) * 4;
+            const uint8_t* from = static_cast<const uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch +
+                                  ptrdiff_t(area.x) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(area.w, 1, surface->format->format, from, surface->pitch, SDL_PIXELFORMAT_ARGB8888, to, area.w * 4);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+
+    void SetCapture(TWindowId id) override {
+        if (!Find(id) || Capture == id) return;
+        ReleaseCapture();
+        Capture = id;
+        SDL_CaptureMouse(SDL_TRUE);
+    }
+
+    void ReleaseCapture() override {
+        if (!Capture) return;
+        SDL_CaptureMouse(SDL_FALSE);
+        Queue.Push(TEvent{.Kind = TEventKind::CaptureLost, .Window = Capture});
+        Capture = 0;
+    }
+
+    TWindowId CaptureWindow() override { return Capture; }
+
+    void SetCursor(TCursor cursor) override { SDL_SetCursor(cursor == TCursor::Hand ? Hand : Arrow); }
+
+    TPoint CursorPos() override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return TPoint{x, y};
+    }
+
+    TPoint ScreenSize() override {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return TPoint{};
+        return TPoint{mode.w, mode.h};
+    }
+
+    void StartTimer(TWindowId id, uint32_t timerId, uint32_t ms) override {
+        if (!Find(id)) return;
+        StopTimer(id, timerId);
+        uintptr_t serial = 0;
+        {
+            std::lock_guard guard(Timers.Lock);
+            serial = Timers.NextSerial++;
+            Timers.BySerial[serial] = TTimer{id, timerId, 0, false};
+        }
+        SDL_TimerID handle = SDL_AddTimer(std::max<Uint32>(ms, 10), TimerTick, reinterpret_cast<void*>(serial));
+        std::lock_guard guard(Timers.Lock);
+        auto it = Timers.BySerial.find(serial);
+        if (it != Timers.BySerial.end()) it->second.Handle = handle;
+    }
+
+    void StopTimer(TWindowId id, uint32_t timerId) override {
+        StopTimers([&](const TTimer& t) { return t.Window == id && t.Id == timerId; });
+    }
+
+    TEvent WaitEvent() override {
+        TEvent event;
+        while (!Queue.TakeAny(event)) Pump(true);
+        Delivered(event);
+        return event;
+    }
+
+    bool PollEvent(TWindowId id, TEvent& event) override {
+        Pump(false);
+        if (!Queue.TakeFor(id, event)) return false;
+        Delivered(event);
+        return true;
+    }
+
+    void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
+
+    bool OpenExternal(std::string_view link) override { return posix::SpawnOpener(link); }
+
+private:
+    SDL_Window* Find(TWindowId id) { return Windows.count(id) ? SDL_GetWindowFromID(id) : nullptr; }
+
+    static SDL_Rect Overlap(const SDL_Surface* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
+        int32_t x0 = std::max(x, 0), x1 = std::min(x + width, surface->w);
+        int32_t y0 = std::max(y, 0), y1 = std::min(y + height, surface->h);
+        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void Activate(SDL_Window* window, TWindowId id) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+        Active = id;
+    }
+
+    void StopTimers(const std::function<bool(const TTimer&)>& match) {
+        std::vector<SDL_TimerID> handles;
+        {
+            std::lock_guard guard(Timers.Lock);
+            for (auto it = Timers.BySerial.begin(); it != Timers.BySerial.end();) {
+                if (match(it->second)) {
+                    handles.push_back(it->second.Handle);
+                    it = Timers.BySerial.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (SDL_TimerID handle : handles) SDL_RemoveTimer(handle);
+    }
+
+    // A tick handed to the program lets its timer queue the next one.
+    void Delivered(const TEvent& event) {
+        if (event.Kind != TEventKind::Timer) return;
+        std::lock_guard guard(Timers.Lock);
+        for (auto& [serial, timer] : Timers.BySerial)
+            if (timer.Window == event.Window && timer.Id == event.TimerId) timer.Pending = false;
+    }
+
+    void Pump(bool wait) {
+        SDL_Event event;
+        if (wait) {
+            if (SDL_WaitEvent(&event) == 0) return;
+            Translate(event);
+        }
+        while (SDL_PollEvent(&event)) Translate(event);
+    }
+
+    void Translate(const SDL_Event& e) {
+        if (e.type == Timers.EventType) return TranslateTick(e.user);
+        switch (e.type) {
+        case SDL_WINDOWEVENT: return TranslateWindow(e.window);
+        case SDL_MOUSEMOTION: return Mouse(TEventKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y, 0);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return TranslateButton(e.button);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return TranslateKey(e.key);
+        case SDL_TEXTINPUT: return TranslateText(e.text);
+        default: return;
+        }
+    }
+
+    void TranslateTick(const SDL_UserEvent& e) {
+        TTimer timer;
+        {
+            std::lock_guard guard(Timers.Lock);
+            auto it = Timers.BySerial.find(reinterpret_cast<uintptr_t>(e.data1));
+            if (it == Timers.BySerial.end()) return;
+            timer = it->second;
+        }
+        if (Find(timer.Window)) Queue.Push(TEvent{.Kind = TEventKind::Timer, .Window = timer.Window, .TimerId = timer.Id});
+    }
+
+    void TranslateWindow(const SDL_WindowEvent& e) {
+        TWindowId id = e.windowID;
+        if (!Find(id)) return;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: Queue.Invalidate(id); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Active = id;
+            Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = id, .Active = true});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (Capture == id) ReleaseCapture();
+            if (Active == id) Active = 0;
+            Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = id, .Active = false});
+            break;
+        case SDL_WINDOWEVENT_CLOSE: Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id}); break;
+        default: break;
+        }
+    }
+
+    // While captured every mouse event goes to the capture window, placed by
+    // the screen position when SDL reports it for another window.
+    void Mouse(TEventKind kind, TWindowId source, int32_t x, int32_t y, uint8_t button) {
+        TWindowId target = Capture ? Capture : source;
+        if (!Find(target)) return;
+        if (target != source) {
+            TPoint screen = CursorPos();
+            TRect rect = WindowRect(target);
+            x = screen.X - rect.Left;
+            y = screen.Y - rect.Top;
+        }
+        Queue.Push(TEvent{.Kind = kind, .Window = target, .X = x, .Y = y, .Button = button});
+    }
+
+    void TranslateButton(const SDL_MouseButtonEvent& e) {
+        if (e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT) return;
+        uint8_t button = e.button == SDL_BUTTON_LEFT ? 0 : 1;
+        TEventKind kind = TEventKind::ButtonUp;
+        if (e.state == SDL_PRESSED) kind = e.clicks % 2 == 0 ? TEventKind::DoubleClick : TEventKind::ButtonDown;
+        Mouse(kind, e.windowID, e.x, e.y, button);
+    }
+
+    void TranslateKey(const SDL_KeyboardEvent& e) {
+        uint32_t key = KeyOf(e.keysym.sym);
+        if (!key || !Find(e.windowID)) return;
+        bool down = e.state == SDL_PRESSED;
+        Queue.Push(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = e.windowID, .Key = key});
+        if (down && IsControlCharacterKey(key)) Queue.Push(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = uint8_t(key)});
+    }
+
+    void TranslateText(const SDL_TextInputEvent& e) {
+        if (!Find(e.windowID)) return;
+        for (const char* s = e.text; *s;) {
+            uint8_t c = 0;
+            if (text::Windows1252FromUnicode(NextCodePoint(s), c)) Queue.Push(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = c});
+        }
+    }
+
+    std::set<TWindowId> Windows;
+    TEventQueue Queue;
+    TWindowId Active = 0, Capture = 0;
+    SDL_Cursor* Arrow = nullptr;
+    SDL_Cursor* Hand = nullptr;
+};
+
+}  // namespace
+
+TBackend* StartDesktop() {
+    static TSdl desktop;
+    static bool open = desktop.Open();
+    return open ? &desktop : nullptr;
+}
 
 }  // namespace plat::sdl

@@ -1,0 +1,161 @@
+// The desktop backend on a real X server (run under xvfb-run): placement,
+// pixel-exact transfer seen in a screenshot, and input from xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using plat::TEvent;
+using plat::TEventKind;
+
+constexpr auto Patience = 10s;
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// Polls the window's events until one matches, keeping the others.
+bool AwaitEvent(plat::TWindowId window, const std::function<bool(const TEvent&)>& match, std::vector<TEvent>& seen, TEvent* found = nullptr) {
+    auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        TEvent e;
+        if (!plat::PollEvent(window, e)) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        seen.push_back(e);
+        if (match(e)) {
+            if (found) *found = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct TScreenshot {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    uint32_t At(int32_t x, int32_t y) const {  // 0x00RRGGBB
+        const uint8_t* p = &Rgb[(size_t(y) * size_t(Width) + size_t(x)) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+bool TakeScreenshot(const std::string& file, TScreenshot& shot) {
+    if (!Shell("import -window root -depth 8 ppm:" + file)) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> shot.Width >> shot.Height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) return false;
+    shot.Rgb.resize(size_t(shot.Width) * size_t(shot.Height) * 3);
+    in.read(reinterpret_cast<char*>(shot.Rgb.data()), std::streamsize(shot.Rgb.size()));
+    return bool(in);
+}
+
+// A picture where every pixel differs from its neighbours.
+uint32_t PatternAt(int32_t x, int32_t y) { return uint32_t((x * 5) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF); }
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !plat::Start(plat::TBackendKind::Desktop)) GTEST_SKIP() << "no display";
+        ASSERT_EQ(plat::Backend(), plat::TBackendKind::Desktop);
+    }
+};
+
+TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
+    constexpr int32_t Left = 230, Top = 170, Width = 200, Height = 150;
+    plat::TWindowId w = plat::CreateWindow(50, 50, Width, Height);
+    ASSERT_NE(w, 0u);
+    plat::SetBorderless(w, true);
+    plat::SetCaption(w, "Leafkit smoke");
+    plat::ShowWindow(w);
+    plat::MoveWindow(w, Left, Top);
+    plat::TRect r = plat::WindowRect(w);
+    EXPECT_EQ(r.Left, Left);
+    EXPECT_EQ(r.Top, Top);
+    EXPECT_EQ(r.Right, Left + Width);
+    EXPECT_EQ(r.Bottom, Top + Height);
+    EXPECT_GE(plat::ScreenSize().X, Left + Width);
+
+    std::vector<TEvent> seen;
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Paint; }, seen));
+    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            uint32_t value = PatternAt(x, y);
+            uint8_t* p = &pixels[(size_t(Height - 1 - y) * Width + size_t(x)) * 4];  // bottom-up
+            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
+        }
+    plat::TDeviceContext dc = plat::WindowContext(w);
+    plat::ValidateWindow(w);
+
+    // The window manager-less server places the window when it gets to it: retry until the picture is there.
+    const std::string file = "/tmp/leafkit-smoke-" + std::to_string(::getpid()) + ".ppm";
+    auto deadline = std::chrono::steady_clock::now() + Patience;
+    int32_t wrong = -1;
+    while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
+        plat::CopyToContext(dc, 0, 0, plat::TPixelView{pixels.data(), Width, Height});
+        TScreenshot shot;
+        ASSERT_TRUE(TakeScreenshot(file, shot));
+        ASSERT_GE(shot.Width, Left + Width);
+        wrong = 0;
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) wrong += shot.At(Left + x, Top + y) != PatternAt(x, y);
+    }
+    std::remove(file.c_str());
+    EXPECT_EQ(wrong, 0) << "pixels that differ in the screenshot";
+
+    // A click at a screen position arrives at the client position.
+    ASSERT_TRUE(Shell("xdotool mousemove 300 200 click 1"));
+    TEvent down, up;
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::ButtonDown; }, seen, &down));
+    EXPECT_EQ(down.X, 300 - Left);
+    EXPECT_EQ(down.Y, 200 - Top);
+    EXPECT_EQ(down.Button, 0);
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::ButtonUp; }, seen, &up));
+    EXPECT_EQ(plat::CursorPos().X, 300);
+    EXPECT_EQ(plat::CursorPos().Y, 200);
+
+    // A key: its code, its character, its release.
+    ASSERT_TRUE(Shell("xdotool key v"));
+    TEvent key, typed;
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::KeyDown; }, seen, &key));
+    EXPECT_EQ(key.Key, uint32_t('V'));
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Char; }, seen, &typed));
+    EXPECT_EQ(typed.Char, 'v');
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::KeyUp; }, seen));
+
+    // Captured, the release far outside still comes here, left of and above the client area.
+    // (Away from the click before, so that this press is not its double click.)
+    ASSERT_TRUE(Shell("xdotool mousemove 340 260 mousedown 1"));
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::ButtonDown; }, seen));
+    plat::SetCapture(w);
+    ASSERT_TRUE(Shell("xdotool mousemove 20 30 mouseup 1"));
+    TEvent outside;
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::ButtonUp; }, seen, &outside));
+    EXPECT_EQ(outside.X, 20 - Left);
+    EXPECT_EQ(outside.Y, 30 - Top);
+    plat::ReleaseCapture();
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::CaptureLost; }, seen));
+
+    // The repeating timer ticks.
+    plat::StartTimer(w, 1, 50);
+    ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Timer && e.TimerId == 1; }, seen));
+    plat::StopTimer(w, 1);
+    plat::DestroyWindow(w);
+    EXPECT_FALSE(plat::WindowExists(w));
+}
+
+}  // namespace

@@ -23,15 +23,19 @@ bool HeadlessForced() {
 // Text drawn onto a window goes through a copy of the client pixels under it,
 // widened by a cell on each side for glyphs that overhang their advance.
 void DrawTextOnWindow(const TDeviceContext& dc, int32_t x, int32_t y, std::string_view text) {
-    TFontMetrics metrics = text::Metrics(dc.Font);
-    int32_t margin = metrics.Height;
-    int32_t left = x - margin, top = y - margin;
-    int32_t width = text::Width(dc.Font, text) + 2 * margin, height = metrics.Height + 2 * margin;
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    TPixelView box{pixels.data(), width, height};
     TBackend& backend = CurrentBackend();
+    TRect client = backend.WindowRect(dc.Window);
+    TFontMetrics metrics = text::Metrics(dc.Font);
+    int64_t margin = metrics.Height;
+    int32_t left = int32_t(std::max<int64_t>(int64_t(x) - margin, 0));
+    int32_t top = int32_t(std::max<int64_t>(int64_t(y) - margin, 0));
+    int32_t right = int32_t(std::min<int64_t>(int64_t(x) + text::Width(dc.Font, text) + margin, client.Right - client.Left));
+    int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + metrics.Height + margin, client.Bottom - client.Top));
+    if (left >= right || top >= bottom) return;
+    std::vector<uint8_t> pixels(size_t(right - left) * size_t(bottom - top) * 4);
+    TPixelView box{pixels.data(), right - left, bottom - top};
     backend.ReadWindow(dc.Window, left, top, box);
-    text::Draw(box, dc.Font, margin, margin, text, dc.TextColour);
+    text::Draw(box, dc.Font, x - left, y - top, text, dc.TextColour);
     backend.Present(dc.Window, left, top, box);
 }
 

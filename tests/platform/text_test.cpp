@@ -95,10 +95,19 @@ TEST_F(Text, FacesResolveAndUnknownFacesFallBack) {
     plat::DeleteFont(unknown);
 }
 
-TEST_F(Text, BoldIsWiderThanRegular) {
-    plat::TFontId bold = plat::CreateFont({"Arial", -13, 700});
-    EXPECT_GT(plat::TextWidth(bold, "Hello, world"), plat::TextWidth(Arial, "Hello, world"));
-    plat::DeleteFont(bold);
+// Droid Sans Fallback has neither a bold nor an italic face here: both are synthesised.
+TEST_F(Text, BoldIsWiderAndItalicIsSlanted) {
+    for (const char* face : {"Arial", "Times New Roman", "Droid Sans Fallback"}) {
+        plat::TFontId regular = plat::CreateFont({face, -13, 400});
+        plat::TFontId bold = plat::CreateFont({face, -13, 700});
+        plat::TFontId italic = plat::CreateFont({face, -13, 400, true});
+        EXPECT_GT(plat::TextWidth(bold, "Hello, world"), plat::TextWidth(regular, "Hello, world")) << face;
+        TImage upright(100, 20, 0), slanted = upright;
+        Draw(upright, regular, 2, 2, "Hello, world", 0x00FFFFFF);
+        Draw(slanted, italic, 2, 2, "Hello, world", 0x00FFFFFF);
+        EXPECT_NE(upright.Bytes, slanted.Bytes) << face;
+        for (plat::TFontId font : {regular, bold, italic}) plat::DeleteFont(font);
+    }
 }
 
 TEST_F(Text, GlyphsSitInTheCellBelowTheTopLeftCorner) {
@@ -201,6 +210,10 @@ TEST_F(Text, DrawingIsClippedToTheBuffer) {
     plat::TFontId underlined = plat::CreateFont({"Arial", -40, 400, false, true, true});
     Draw(image, underlined, -20, -10, "W", 0);
     plat::DeleteFont(underlined);
+    plat::TFontId huge = plat::CreateFont({"Arial", -2000000000, 400});  // book data may ask for anything
+    EXPECT_LT(plat::FontMetrics(huge).Height, 2000);
+    Draw(image, huge, -500, -500, "W", 0);
+    plat::DeleteFont(huge);
     Draw(image, Arial, 0, 0, "W", 0);
     bool inked = false;
     for (int32_t y = 0; y < 8; ++y)

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t MaxPixelsPerEm = 1000;  // book data may ask for anything
 constexpr int32_t DefaultPixelsPerEm = 12;
+constexpr int32_t MaxCachedPixelsPerEm = 256;  // larger glyphs are rendered when drawn
 constexpr size_t KeptUnusedFonts = 64;
 
 struct TGlyph {
@@ -36,7 +37,6 @@ struct TGlyph {
 struct TMatch {
     std::string File;
     int Index = 0;
-    bool NeedsBold = false, NeedsItalic = false;
 };
 
 // One typeface at one size, shared by every handle with the same realisation.
@@ -44,6 +44,7 @@ struct TRealFont {
     FT_Face Face = nullptr;  // owned by the face table
     FT_Size Size = nullptr;
     bool SynthBold = false, SynthItalic = false;
+    bool Cached = true;
     TFontMetrics Metrics;
     int32_t UnderlineTop = 0, UnderlineThickness = 1;  // rows below the baseline
     int32_t StrikeTop = 0, StrikeThickness = 1;        // rows below the baseline (negative: above)
@@ -180,11 +181,6 @@ private:
         FcChar8* file = nullptr;
         if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) match.File = reinterpret_cast<const char*>(file);
         FcPatternGetInteger(found, FC_INDEX, 0, &match.Index);
-        int foundWeight = FC_WEIGHT_REGULAR, foundSlant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &foundSlant);
-        match.NeedsBold = weight >= FC_WEIGHT_DEMIBOLD && foundWeight < FC_WEIGHT_DEMIBOLD;
-        match.NeedsItalic = spec.Italic && foundSlant == FC_SLANT_ROMAN;
         FcPatternDestroy(found);
         return match;
     }
@@ -213,9 +209,11 @@ private:
         font->Face = face;
         if (FT_New_Size(face, &font->Size) != 0) return nullptr;
         FT_Activate_Size(font->Size);
-        font->SynthBold = match.NeedsBold;
-        font->SynthItalic = match.NeedsItalic;
         const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        // Bold and italic are synthesised only when the matched face lacks them.
+        bool faceBold = os2 && os2->version != 0xFFFF ? os2->usWeightClass >= 600 : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        font->SynthBold = spec.Weight >= 600 && !faceBold;
+        font->SynthItalic = spec.Italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
         double unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
         double ascentUnits = face->ascender, descentUnits = -face->descender;
         if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -225,6 +223,7 @@ private:
         if (ascentUnits + descentUnits <= 0) ascentUnits = unitsPerEm;
         int32_t ppem = PixelsPerEm(spec.Height, unitsPerEm, ascentUnits + descentUnits);
         if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem)) != 0) return nullptr;
+        font->Cached = ppem <= MaxCachedPixelsPerEm;
         double scale = ppem / unitsPerEm;
         font->Metrics.Ascent = int32_t(std::lround(ascentUnits * scale));
         font->Metrics.Descent = int32_t(std::lround(descentUnits * scale));
@@ -351,7 +350,7 @@ void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::str
     for (char ch : text) {
         uint8_t c = uint8_t(ch);
         TGlyph* glyph = &fresh;
-        if (fonts.CacheEnabled) {
+        if (fonts.CacheEnabled && real.Cached) {
             glyph = &real.Glyphs[c];
             if (!glyph->Ready) fonts.Render(real, c, *glyph);
         } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text/text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string LineOfText(int line) {
     return text;
 }
 
-void BM_DrawCachedPage(benchmark::State& state) {
+void DrawPage(benchmark::State& state, bool cached) {
     std::vector<uint8_t> pixels(size_t(PageWidth) * PageHeight * 4, 0xFF);
     plat::TDeviceContext dc = plat::MemoryContext({pixels.data(), PageWidth, PageHeight});
     plat::TFontId font = plat::CreateFont({"Arial", -13, 400});
@@ -26,14 +27,22 @@ void BM_DrawCachedPage(benchmark::State& state) {
     std::vector<std::string> lines;
     for (int i = 0; i < Lines; ++i) lines.push_back(LineOfText(i));
     for (const std::string& line : lines) plat::DrawText(dc, 0, 0, line);  // fills the cache
+    plat::text::SetGlyphCacheEnabled(cached);
     for (auto _ : state) {
         for (int i = 0; i < Lines; ++i) plat::DrawText(dc, 0, i * 18, lines[size_t(i)]);
         benchmark::DoNotOptimize(pixels.data());
     }
+    plat::text::SetGlyphCacheEnabled(true);
     state.counters["glyphs/s"] = benchmark::Counter(double(Lines * LineLength), benchmark::Counter::kIsIterationInvariantRate);
     plat::DeleteFont(font);
 }
+
+void BM_DrawCachedPage(benchmark::State& state) { DrawPage(state, true); }
 BENCHMARK(BM_DrawCachedPage)->Unit(benchmark::kMillisecond);
+
+// For comparison: every glyph rendered afresh.
+void BM_DrawUncachedPage(benchmark::State& state) { DrawPage(state, false); }
+BENCHMARK(BM_DrawUncachedPage)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureText(benchmark::State& state) {
     plat::TFontId font = plat::CreateFont({"Arial", -13, 400});

@@ -9,7 +9,7 @@ packages=(
   libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

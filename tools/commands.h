@@ -1,0 +1,40 @@
+// The commands of leafkit-tool. Each takes the arguments after its name and
+// returns the exit status: 0 done, 1 failed (one line on stderr), 2 bad usage.
+// To add a command: write tools/cmd_<name>.cpp with its Run function, declare
+// it here and list it in kCommands.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/MyClasses.h"
+
+using TCommandArgs = std::span<const std::string>;
+
+int RunInfo(TCommandArgs args);
+int RunBind(TCommandArgs args);
+
+struct TCommand {
+    std::string_view Name;
+    std::string_view Usage;
+    int (*Run)(TCommandArgs args);
+};
+
+inline constexpr TCommand kCommands[] = {
+    {"info", "info BOOK                  print the book's container as JSON", RunInfo},
+    {"bind", "bind READER BOOK -o OUT    attach BOOK to a copy of READER", RunBind},
+};
+
+// Exit statuses.
+inline constexpr int kCommandDone = 0;
+inline constexpr int kCommandFailed = 1;
+inline constexpr int kCommandUsage = 2;
+
+// Writes "leafkit-tool: message" as one line on stderr and returns kCommandFailed.
+int ReportFailure(std::string_view message);
+
+// Opens an existing book file for reading; a missing one raises
+// std::runtime_error (and is never created).
+std::unique_ptr<TFile> OpenBookFile(const std::string& path);

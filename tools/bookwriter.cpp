@@ -206,8 +206,9 @@ std::vector<uint8_t> EncodeStyleRecord(const TStyleDescription& style) {
 
 namespace {
 
-// Records equal to the five built-in styles: empty fonts, no links.
-constexpr uint8_t kBuiltInStyleKinds[] = {0, 1, 2, 0, 0};
+// Records equal to the five built-in styles: mark, picture, glyph, anchor
+// target, anchor reference; empty fonts, no links.
+constexpr uint8_t kBuiltInStyleKinds[] = {0, 2, 4, 0, 0};
 
 }  // namespace
 

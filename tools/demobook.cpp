@@ -174,7 +174,7 @@ TImageDescription PaperTile() {
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
             double grain = int(Hash(uint32_t(x), uint32_t(y)) % 7) - 3;
-            double fibre = 2.0 * std::sin(turn * (3 * x + y)) * std::sin(turn * (x - 2 * y));
+            double fibre = 1.2 * std::sin(turn * (3 * x + y)) * std::sin(turn * (x - 2 * y));
             int shade = int(std::lround(grain + fibre));
             uint32_t base = kPaper;
             uint32_t out = 0;
@@ -575,7 +575,7 @@ void SetContents(const TTypesetter& type, TPager& pager, const TImageDescription
     pager.Add(type.Set(quote));
     pager.Add(type.Set(Centred(MarkedSpans("'without pictures or conversations?'", BodyItalic, Body, Accent))));
     pager.Add(TTypesetter::Space(10));
-    pager.Add(type.Set(TParagraph{{{Note, "Chapter I"}}, AlignRight, 0, 0, 24, 3}));
+    pager.Add(type.Set(TParagraph{{{Note, "\x97 from Chapter I"}}, AlignRight, 0, 0, 24, 3}));
 }
 
 std::vector<TLineDescription> RunningHeadLines(const TTypesetter& type, const std::string& text) {
@@ -601,11 +601,19 @@ void SetChapter(const TTypesetter& type, TPager& pager, const TImageDescription&
     pager.Add(type.Set(Centred({{Note, "Here the demonstration ends. "}, {LinkContents, "Back to the contents"}})));
 }
 
-// The last spread is complete: an odd number of pages ends on a right page.
+// Completes the last spread: a book of an even number of pages would end on a
+// left page beside an empty one.
 void SetClosingPage(const TTypesetter& type, TPager& pager, const TImageDescription& ornament) {
     if (pager.PageCount() % 2 == 1) return;
     pager.BreakPage();
-    pager.Add(TTypesetter::ImageLine(ornament, OrnamentImage, GlyphStyle, 220, 16));
+    pager.Add(TTypesetter::ImageLine(ornament, OrnamentImage, GlyphStyle, 120, 20));
+    pager.Add(type.Set(Centred({{Heading, "About this edition"}})));
+    pager.Add(TTypesetter::Space(8));
+    pager.Add(type.Set(Prose("Every line of this book was broken by measuring its characters in the reader\x92s own "
+                             "fonts, so that justified lines fill their column exactly. The paper, the picture, the "
+                             "ornaments and the digits of the page numbers were drawn by the program itself.",
+                             0)));
+    pager.Add(TTypesetter::Space(16));
     pager.Add(type.Set(Centred({{Note, "Made with leafkit-tool demo-book"}})));
 }
 

@@ -15,6 +15,7 @@ using TCommandArgs = std::span<const std::string>;
 
 int RunInfo(TCommandArgs args);
 int RunBind(TCommandArgs args);
+int RunDemoBook(TCommandArgs args);
 
 struct TCommand {
     std::string_view Name;
@@ -25,6 +26,7 @@ struct TCommand {
 inline constexpr TCommand kCommands[] = {
     {"info", "info BOOK                  print the book's container as JSON", RunInfo},
     {"bind", "bind READER BOOK -o OUT    attach BOOK to a copy of READER", RunBind},
+    {"demo-book", "demo-book OUT              write the demo book the default build attaches", RunDemoBook},
 };
 
 // Exit statuses.

@@ -1,0 +1,66 @@
+# Helpers for running the reader on a private X server (sourced, bash).
+# Every wait polls a condition with a deadline; nothing sleeps blindly.
+
+# Polls the command until it succeeds or `seconds` pass; returns its status.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# Starts Xvfb on a free display chosen by the server itself and exports
+# DISPLAY once the server accepts clients. Sets XVFB_PID.
+start_xvfb() {
+  local size=${1:-1280x1024x24}
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  XVFB_PID=$!
+  if ! wait_until 10 test -s "$fd_file"; then
+    rm -f "$fd_file"
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  rm -f "$fd_file"
+}
+
+stop_xvfb() {
+  [[ -n "${XVFB_PID:-}" ]] || return 0
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
+}
+
+# The id of the visible window whose name matches the pattern, if one exists.
+visible_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1
+}
+
+has_visible_window() {
+  [[ -n "$(visible_window "$1")" ]]
+}
+
+# Geometry of a window as "x y width height".
+window_geometry() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 } END { print "" }'
+}
+
+# The colour of one screen pixel as "r,g,b" from a fresh screenshot.
+screen_pixel() {
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | tail -n1
+}
+
+# True once the window's centre shows something other than the server's black.
+window_painted() {
+  local x y w h
+  read -r x y w h < <(window_geometry "$1")
+  local pixel
+  pixel=$(screen_pixel $((x + w / 2)) $((y + h / 2)))
+  [[ -n "$pixel" && "$pixel" != "0,0,0" ]]
+}

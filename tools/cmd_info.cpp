@@ -1,4 +1,6 @@
-// leafkit-tool info BOOK: the container as JSON on stdout.
+// leafkit-tool info BOOK: the container as JSON on stdout. Numbers are the
+// header's values as stored; glyphKeyColour is the pixel value 0x00RRGGBB its
+// three bytes form.
 #include <cstdio>
 #include <memory>
 

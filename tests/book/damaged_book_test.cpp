@@ -38,7 +38,7 @@ void ReadWholeContainer(TFile& source) {
 
 // The bytes in a block of exactly their size, so that a stray read shows.
 void ReadFromMemory(const std::vector<uint8_t>& bytes) {
-    auto exact = std::make_unique<uint8_t[]>(bytes.size() + 1);
+    auto exact = std::make_unique<uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), exact.get());
     TPtrFile source(exact.get(), static_cast<int32_t>(bytes.size()));
     ReadWholeContainer(source);

@@ -12,11 +12,13 @@
 
 class TTempDir {
 public:
-    TTempDir() {
+    // Under the system's temporary folder, or under base (where programs may run,
+    // which a temporary folder mounted noexec does not allow).
+    explicit TTempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("leafkit-") + (test ? test->name() : "test") + "-" +
                            std::to_string(std::random_device{}());
-        Path = std::filesystem::temp_directory_path() / name;
+        Path = base / name;
         std::filesystem::create_directories(Path);
     }
     ~TTempDir() {

@@ -113,7 +113,7 @@ TEST(AttachedBook, ABoundExecutableReadsItsBookInPlace) {
     }
     ASSERT_TRUE(plat::AttachedBook().empty()) << "an unbound program carries no book";
 
-    TTempDir dir;
+    TTempDir dir(fs::read_symlink("/proc/self/exe").parent_path());
     TBookDescription description;
     description.Header.Title = "Bound";
     description.Pages.resize(2);

@@ -17,7 +17,8 @@
 // The file looked for in the working directory when no book is attached.
 inline constexpr const char* kBookFileName = "book.bin";
 
-// The attached book, read in place; else "book.bin" in the working directory.
+// The attached book, read in place; else "book.bin" in the working directory
+// (the Windows development fallback "c:\save\book.bin" has no place here).
 // No source raises TBookError; no file is ever created. Positioned at 0.
 std::unique_ptr<TFile> OpenBookSource();
 // The same choice over given attached bytes (empty: none) and fallback file.

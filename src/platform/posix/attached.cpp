@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "platform/attached.h"
 #include "platform/platform.h"
@@ -32,10 +33,16 @@ public:
         return attached::ParseTrailer(last, uint64_t(info.st_size));
     }
 
+    // The book starts on a 4096-byte boundary; a system with larger pages maps
+    // from the page boundary before it.
     std::span<const uint8_t> Map(const attached::TTrailer& trailer) const {
-        void* at = ::mmap(nullptr, trailer.BookSize, PROT_READ, MAP_PRIVATE, Fd, off_t(trailer.BookOffset));
+        long pageSize = ::sysconf(_SC_PAGESIZE);
+        uint64_t page = pageSize > 0 ? uint64_t(pageSize) : attached::kBookAlignment;
+        uint64_t lead = trailer.BookOffset % page;
+        void* at = ::mmap(nullptr, trailer.BookSize + lead, PROT_READ, MAP_PRIVATE, Fd,
+                          off_t(trailer.BookOffset - lead));
         if (at == MAP_FAILED) return {};
-        return {static_cast<const uint8_t*>(at), size_t(trailer.BookSize)};
+        return {static_cast<const uint8_t*>(at) + lead, size_t(trailer.BookSize)};
     }
 
 private:

@@ -51,5 +51,8 @@ public:
     int32_t Stride = 0;
 
 private:
-    std::unique_ptr<uint8_t[]> Storage;
+    struct TAlignedDelete {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, TAlignedDelete> Storage;
 };

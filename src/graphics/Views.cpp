@@ -1,0 +1,150 @@
+#include "graphics/Views.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Buffers start on a 32-byte boundary, which suits the vector run routines.
+constexpr size_t kBufferAlignment = 32;
+
+// One axis of a copy: destination start, source start and length, after the
+// destination's right/bottom clip and then clipping against every edge of both
+// images. 64-bit so that no sum of book values can overflow.
+struct TSpan {
+    int64_t Destination = 0;
+    int64_t Source = 0;
+    int64_t Length = 0;
+};
+
+TSpan ClipSpan(int64_t d, int64_t s, int64_t length, int64_t destinationSize, int64_t sourceSize) {
+    length = std::min(length, destinationSize - d);
+    const int64_t before = std::max({int64_t(0), -d, -s});
+    d += before;
+    s += before;
+    length -= before;
+    length = std::min({length, destinationSize - d, sourceSize - s});
+    return {d, s, length};
+}
+
+struct TClippedRect {
+    TSpan Columns;
+    TSpan Rows;
+    bool Empty() const { return Columns.Length <= 0 || Rows.Length <= 0; }
+};
+
+TClippedRect ClipCopy(const tview& source, const tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                      int32_t sx, int32_t sy) {
+    return {ClipSpan(dx, sx, w, destination.Width, source.Width), ClipSpan(dy, sy, h, destination.Height, source.Height)};
+}
+
+// Calls run(source row, destination row, pixels per row) for every row of the
+// clipped rectangle, top row first.
+template <typename Run>
+void ForEachRow(const tview& source, tview& destination, const TClippedRect& clip, Run run) {
+    if (clip.Empty()) return;
+    const auto n = static_cast<int32_t>(clip.Columns.Length);
+    for (int64_t r = 0; r < clip.Rows.Length; ++r) {
+        const TPixel* from = source.Row(static_cast<int32_t>(clip.Rows.Source + r)) + clip.Columns.Source;
+        TPixel* to = destination.Row(static_cast<int32_t>(clip.Rows.Destination + r)) + clip.Columns.Destination;
+        run(from, to, n);
+    }
+}
+
+}  // namespace
+
+tview::tview(int32_t width, int32_t height, bool withDC) { Allocate(width, height, withDC); }
+
+tview::~tview() { Release(); }
+
+void tview::TAlignedDelete::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(kBufferAlignment)); }
+
+void tview::Allocate(int32_t width, int32_t height, bool withDC) {
+    if (Pixels) Release();
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // Byte counts, strides and pixel counts of every image fit in 32 bits.
+    if (width > INT32_MAX / 4 || int64_t(width) * height > INT32_MAX / 4) throw std::length_error("image too large");
+    const int64_t bytes = int64_t(width) * height * 4;
+    Width = width;
+    Height = height;
+    Stride = width * 4;
+    // Never empty, so that an image of size 0 still has storage of its kind.
+    const auto size = static_cast<size_t>(std::max<int64_t>(bytes, 4));
+    Storage.reset(static_cast<uint8_t*>(::operator new[](size, std::align_val_t(kBufferAlignment))));
+    Pixels = Storage.get();
+    Cursor = Pixels;
+    if (withDC) DC = std::make_unique<plat::TDeviceContext>(plat::MemoryContext(View()));
+}
+
+void tview::Release() {
+    DC.reset();
+    Storage.reset();
+    Pixels = nullptr;
+    Cursor = nullptr;
+    Width = 0;
+    Height = 0;
+    Stride = 0;
+}
+
+void tview::SetCursor(int32_t x, int32_t y) { Cursor = Pixels + (int64_t(Height) - 1 - y) * Stride + int64_t(4) * x; }
+
+void tview::NextRow() { Cursor -= Stride; }
+
+TPixel* tview::Row(int32_t y) const {
+    return reinterpret_cast<TPixel*>(Pixels + (int64_t(Height) - 1 - y) * Stride);
+}
+
+void tview::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, Width - 1);
+    y2 = std::min(y2, Height - 1);
+    if (x2 < x1 || y2 < y1) return;
+    SetCursor(x1, y1);
+    for (int32_t y = y1; y <= y2; ++y) {
+        FillRun(value, reinterpret_cast<TPixel*>(Cursor), x2 - x1 + 1);
+        NextRow();
+    }
+}
+
+void tview::Clear(TPixel value) { FillRun(value, reinterpret_cast<TPixel*>(Pixels), Width * Height); }
+
+void tview::GrabFrom(const tview& source, int32_t x, int32_t y) { source.CopyRect(*this, 0, 0, Width, Height, x, y); }
+
+void tview::CopyRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) const {
+    ForEachRow(*this, destination, ClipCopy(*this, destination, dx, dy, w, h, sx, sy), CopyRun);
+}
+
+void tview::DrawOnto(tview& destination, int32_t dx, int32_t dy) const {
+    CopyRect(destination, dx, dy, Width, Height, 0, 0);
+}
+
+void tview::KeyedCopyRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                          TPixel key) const {
+    ForEachRow(*this, destination, ClipCopy(*this, destination, dx, dy, w, h, sx, sy),
+               [key](const TPixel* s, TPixel* d, int32_t n) { KeyedCopyRun(s, d, n, key); });
+}
+
+void tview::KeyedDrawOnto(tview& destination, int32_t dx, int32_t dy, TPixel key) const {
+    KeyedCopyRect(destination, dx, dy, Width, Height, 0, 0, key);
+}
+
+void tview::BlendRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                      TPixel key, uint8_t transparency) const {
+    if (transparency == 255) return;
+    if (transparency == 0) {
+        KeyedCopyRect(destination, dx, dy, w, h, sx, sy, key);
+        return;
+    }
+    ForEachRow(*this, destination, ClipCopy(*this, destination, dx, dy, w, h, sx, sy),
+               [key, transparency](const TPixel* s, TPixel* d, int32_t n) { BlendRun(s, d, n, transparency, key); });
+}
+
+void tview::BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, uint8_t transparency) const {
+    BlendRect(destination, dx, dy, Width, Height, 0, 0, key, transparency);
+}
+
+void tview::DrawToDC(plat::TDeviceContext& dc, int32_t x, int32_t y) const { plat::CopyToContext(dc, x, y, View()); }

@@ -1,0 +1,27 @@
+// The item hit map: one cell per pixel of the page surface, each naming the
+// linked item drawn there or none. Rows are stored from the top down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TViewItem;
+
+class T2D {
+public:
+    T2D() = default;
+    T2D(int32_t width, int32_t height) { Create(width, height); }
+
+    // A new map holds none in every cell.
+    void Create(int32_t width, int32_t height);
+    void SetCursor(int32_t x, int32_t y);  // no range check
+    const TViewItem* ItemAt(int32_t x, int32_t y) const;  // none outside the map
+    // Sets every cell of the inclusive rectangle after clamping each corner to
+    // the map, so it never writes outside.
+    void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item);
+
+    const TViewItem** Cursor = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<const TViewItem*> Cells;
+};

@@ -1,0 +1,113 @@
+#include "graphics/xif3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/BZip2.h"
+#include "base/BookError.h"
+#include "base/Records.h"
+
+namespace {
+
+constexpr const char* kStreamSection = "image stream";
+constexpr const char* kBlockSection = "pixel block";
+constexpr int64_t kSizesBytes = 12;  // length, width, height
+
+void CheckSizes(TRecordReader& reader, int64_t start, int32_t length, int32_t width, int32_t height) {
+    if (length < 0) reader.FailAt(start, "negative pixel block length " + std::to_string(length));
+    if (width < 0 || height < 0)
+        reader.FailAt(start + 4, "negative size " + std::to_string(width) + " x " + std::to_string(height));
+    constexpr int64_t kMaxPixels = kMaxDecompressedBytes / 4;
+    if (int64_t(width) * height > kMaxPixels || width > kMaxPixels)
+        reader.FailAt(start + 4, "size " + std::to_string(width) + " x " + std::to_string(height) + " is too large");
+    if (length > reader.Remaining())
+        reader.FailAt(start, "pixel block length " + std::to_string(length) + " but " +
+                                 std::to_string(reader.Remaining()) + " bytes left");
+}
+
+}  // namespace
+
+void TXif::LoadFromStream(TFile& stream) {
+    TRecordReader reader(stream, kStreamSection);
+    const int64_t start = reader.Position();
+    const int32_t length = reader.Int32("pixel block length");
+    const int32_t width = reader.Int32("width");
+    const int32_t height = reader.Int32("height");
+    CheckSizes(reader, start, length, width, height);
+    Allocate(width, height, HasDC());
+    const auto compressed = reader.Block(length, "pixel block");
+    try {
+        DecodePixels(compressed.data(), length);
+    } catch (const TBookError& error) {
+        throw TBookError(kStreamSection, start + kSizesBytes + error.Offset(), error.What());
+    }
+}
+
+void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
+    const TDecompressed pixels = DecompressBuffer(compressed, length, 0);
+    const int64_t expected = int64_t(Width) * Height * 4;
+    if (pixels.Length != expected)
+        throw TBookError(kBlockSection, length,
+                         "pixels take " + std::to_string(pixels.Length) + " bytes, not " + std::to_string(Width) +
+                             " x " + std::to_string(Height) + " x 4");
+    if (pixels.Length > 0) std::memcpy(Pixels, pixels.Data.get(), static_cast<size_t>(pixels.Length));
+}
+
+TPixel TXif::GetPixel(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
+    return Row(y)[x];
+}
+
+void TXif::SetPixel(int32_t x, int32_t y, TPixel value) {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return;
+    Row(y)[x] = value;
+}
+
+void TXif::Outline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value) {
+    // Rows and columns outside the image would set nothing; skipping them keeps
+    // huge coordinates cheap.
+    for (int64_t y = std::max(y1, 0); y <= std::min(y2, Height - 1); ++y) {
+        SetPixel(x1, static_cast<int32_t>(y), value);
+        SetPixel(x2, static_cast<int32_t>(y), value);
+    }
+    for (int64_t x = std::max(x1, 0); x <= std::min(x2, Width - 1); ++x) {
+        SetPixel(static_cast<int32_t>(x), y1, value);
+        SetPixel(static_cast<int32_t>(x), y2, value);
+    }
+}
+
+void TXif::Mirror() {
+    for (int32_t y = 0; y < Height; ++y) ReverseRun(Row(y), Width);
+}
+
+namespace {
+
+// The part of the run [start, start + count) that lies inside a row of width.
+void FillClippedRun(tview& image, int32_t y, double start, double count, TPixel value) {
+    if (y < 0 || y >= image.Height || count <= 0) return;
+    const double first = std::max(start, 0.0);
+    const double end = std::min(start + count, double(image.Width));
+    if (end <= first) return;
+    const auto x = static_cast<int32_t>(first);
+    FillRun(value, image.Row(y) + x, static_cast<int32_t>(end) - x);
+}
+
+}  // namespace
+
+void FillTriangle(tview& image, int32_t x0, int32_t y0, int32_t xl, int32_t xr, int32_t y1, TPixel value) {
+    if (y1 == y0) return;
+    const double rows = double(y1) - double(y0);
+    const double dl = (double(xl) - double(x0)) / rows;
+    const double dr = (double(xr) - double(x0)) / rows;
+    double left = x0;
+    double right = x0;
+    // Rows below the image draw nothing; rows above it still move the edges.
+    const int64_t last = std::min<int64_t>(y1, int64_t(image.Height) - 1);
+    for (int64_t y = y0; y <= last; ++y) {
+        FillClippedRun(image, static_cast<int32_t>(y), std::nearbyint(left), std::nearbyint(right - left), value);
+        left += dl;
+        right += dr;
+    }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "graphics/class2d.h"
+
+namespace {
+
+// The map never looks inside the items it holds; any distinct addresses do.
+const TViewItem* Item(int n) {
+    static char items[4];
+    return reinterpret_cast<const TViewItem*>(&items[n]);
+}
+
+class HitMap : public ::testing::Test {
+protected:
+    HitMap() { Map.FillRect(0, 0, Map.Width - 1, Map.Height - 1, nullptr); }
+
+    // Checks that exactly the cells x1..x2, y1..y2 hold item and the rest none.
+    void ExpectOnly(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item) {
+        for (int32_t y = 0; y < Map.Height; ++y)
+            for (int32_t x = 0; x < Map.Width; ++x) {
+                const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+                ASSERT_EQ(Map.ItemAt(x, y), inside ? item : nullptr) << x << "," << y;
+            }
+    }
+
+    T2D Map{40, 30};
+};
+
+TEST_F(HitMap, ClearLeavesNoItem) {
+    Map.FillRect(0, 0, 39, 29, Item(1));
+    Map.FillRect(0, 0, Map.Width - 1, Map.Height - 1, nullptr);
+    ExpectOnly(0, 0, -1, -1, nullptr);
+}
+
+TEST_F(HitMap, ItemOwnsOneCellMoreThanItsSize) {
+    Map.FillRect(10, 20, 10 + 5, 20 + 8, Item(1));
+    ExpectOnly(10, 20, 15, 28, Item(1));
+}
+
+TEST_F(HitMap, RowsAreStoredFromTheTop) {
+    Map.FillRect(3, 2, 3, 2, Item(1));
+    EXPECT_EQ(Map.Cells[2 * 40 + 3], Item(1));
+    Map.SetCursor(3, 2);
+    EXPECT_EQ(Map.Cursor, Map.Cells.data() + 2 * 40 + 3);
+}
+
+TEST_F(HitMap, NeighbourTakesTheSharedColumn) {
+    Map.FillRect(5, 4, 5 + 6, 4 + 3, Item(1));
+    Map.FillRect(11, 4, 11 + 4, 4 + 3, Item(2));
+    EXPECT_EQ(Map.ItemAt(10, 5), Item(1));
+    EXPECT_EQ(Map.ItemAt(11, 5), Item(2));
+    EXPECT_EQ(Map.ItemAt(15, 7), Item(2));
+}
+
+TEST_F(HitMap, CornersAreClampedToTheMap) {
+    const struct {
+        int32_t X1, Y1, X2, Y2;  // as given
+        int32_t FX1, FY1, FX2, FY2;  // what is filled
+    } cases[] = {
+        {-5, -5, 3, 3, 0, 0, 3, 3},
+        {7, 7, 6, 7, 0, 0, -1, -1},             // reversed: nothing
+        {35, 10, 45, 12, 35, 10, 39, 12},       // past the right edge
+        {50, 10, 60, 12, 39, 10, 39, 12},       // wholly right of it: the last column
+        {2, -9, 4, -3, 2, 0, 4, 0},             // wholly above: the first row
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 39, 29},
+    };
+    for (const auto& c : cases) {
+        Map.FillRect(0, 0, 39, 29, nullptr);
+        Map.FillRect(c.X1, c.Y1, c.X2, c.Y2, Item(3));
+        ExpectOnly(c.FX1, c.FY1, c.FX2, c.FY2, Item(3));
+    }
+}
+
+TEST_F(HitMap, OutsideTheMapIsNoItem) {
+    Map.FillRect(0, 0, 39, 29, Item(1));
+    for (auto [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{40, 0}, std::pair{0, 30},
+                        std::pair{INT_MIN, INT_MAX}})
+        EXPECT_EQ(Map.ItemAt(x, y), nullptr);
+}
+
+TEST(HitMapSize, EmptyMapStoresNothing) {
+    T2D map(0, 0);
+    map.FillRect(0, 0, 5, 5, Item(1));
+    EXPECT_EQ(map.ItemAt(0, 0), nullptr);
+}
+
+}  // namespace

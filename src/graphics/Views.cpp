@@ -41,16 +41,22 @@ TClippedRect ClipCopy(const tview& source, const tview& destination, int32_t dx,
 }
 
 // Calls run(source row, destination row, pixels per row) for every row of the
-// clipped rectangle, top row first.
+// clipped rectangle, top row first. Rows as wide as both images lie back to back
+// in both buffers and go as one run.
 template <typename Run>
 void ForEachRow(const tview& source, tview& destination, const TClippedRect& clip, Run run) {
     if (clip.Empty()) return;
     const auto n = static_cast<int32_t>(clip.Columns.Length);
-    for (int64_t r = 0; r < clip.Rows.Length; ++r) {
-        const TPixel* from = source.Row(static_cast<int32_t>(clip.Rows.Source + r)) + clip.Columns.Source;
-        TPixel* to = destination.Row(static_cast<int32_t>(clip.Rows.Destination + r)) + clip.Columns.Destination;
-        run(from, to, n);
+    const auto rows = static_cast<int32_t>(clip.Rows.Length);
+    const auto sourceTop = static_cast<int32_t>(clip.Rows.Source);
+    const auto destinationTop = static_cast<int32_t>(clip.Rows.Destination);
+    if (n == source.Width && n == destination.Width) {
+        run(source.Row(sourceTop + rows - 1), destination.Row(destinationTop + rows - 1), n * rows);
+        return;
     }
+    for (int32_t r = 0; r < rows; ++r)
+        run(source.Row(sourceTop + r) + clip.Columns.Source, destination.Row(destinationTop + r) + clip.Columns.Destination,
+            n);
 }
 
 }  // namespace
@@ -103,6 +109,10 @@ void tview::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel valu
     x2 = std::min(x2, Width - 1);
     y2 = std::min(y2, Height - 1);
     if (x2 < x1 || y2 < y1) return;
+    if (x2 - x1 + 1 == Width) {  // whole rows lie back to back
+        FillRun(value, Row(y2), Width * (y2 - y1 + 1));
+        return;
+    }
     SetCursor(x1, y1);
     for (int32_t y = y1; y <= y2; ++y) {
         FillRun(value, reinterpret_cast<TPixel*>(Cursor), x2 - x1 + 1);

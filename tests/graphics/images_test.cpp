@@ -153,6 +153,18 @@ TEST(RunRoutines, BlendAndKeyedCopyMatchThePlainFormula) {
     }
 }
 
+TEST(RunRoutines, FillAndCopyCoverExactlyTheirRun) {
+    for (int32_t n : {1, 3, 8, 9, 255, 256, 1001}) {
+        std::vector<TPixel> run(size_t(n) + 4, 9), source(size_t(n) + 4);
+        for (size_t i = 0; i < source.size(); ++i) source[i] = TPixel(i * 2654435761u);
+        FillRun(0x00ABCDEF, run.data() + 1, n);
+        for (int32_t i = 0; i < n + 4; ++i) ASSERT_EQ(run[i], i >= 1 && i <= n ? 0x00ABCDEFu : 9u) << n << " " << i;
+        CopyRun(source.data() + 1, run.data() + 2, n);
+        for (int32_t i = 2; i < n + 2; ++i) ASSERT_EQ(run[i], source[i - 1]) << n;
+        EXPECT_EQ(run[n + 2], 9u);
+    }
+}
+
 TEST(RunRoutines, CountsOfZeroOrLessDoNothing) {
     std::vector<TPixel> source(4, 1), destination(4, 9);
     for (int32_t n : {0, -1, INT_MIN}) {

@@ -66,6 +66,18 @@ TEST(PixelImage, DeviceBackedImageDrawsTextIntoItsOwnPixels) {
     EXPECT_FALSE(TXif(7, 5, false).HasDC());
 }
 
+TEST(PixelImage, DrawToDCTransfersTheWholeImage) {
+    TXif image(3, 2, false), target(6, 4, true);
+    Number(image, 0x00010000);
+    target.Clear(0);
+    image.DrawToDC(*target.DC, 2, 1);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ(target.GetPixel(x, y), inside ? image.GetPixel(x - 2, y - 1) : 0u) << x << "," << y;
+        }
+}
+
 TEST(PixelImage, CopyClipsAtTheRightEdge) {
     TXif source(10, 2, false), destination(10, 2, false);
     source.Clear(kWhite);

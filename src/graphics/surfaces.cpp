@@ -1,0 +1,74 @@
+#include "graphics/surfaces.h"
+
+#include <algorithm>
+
+#include "book/bookstyle.h"
+
+TSurface* PageSurface = nullptr;
+
+TSurface::TSurface(int32_t width, int32_t height) : TXif(width, height, true) {}
+
+TSurface::~TSurface() { ReleaseFont(); }
+
+void TSurface::SelectStyle(int32_t style) {
+    if (KindOf(style) != KindChar || style == CurrentStyle) return;
+    ReleaseFont();
+    CurrentStyle = style;
+    const TStyleFont& font = *StyleOf(style).Font;
+    DC->TextColour = static_cast<uint32_t>(font.Colour);
+    Font = plat::CreateFont(FontSpecOf(font));
+    PreviousFont = plat::SelectFont(*DC, Font);
+}
+
+// Forgets the released font and style, so releasing twice deletes nothing twice
+// and the next selection of the same style creates its font again.
+void TSurface::ReleaseFont() {
+    if (Font == NoFont) return;
+    plat::SelectFont(*DC, PreviousFont);
+    plat::DeleteFont(Font);
+    Font = PreviousFont = NoFont;
+    CurrentStyle = -1;
+}
+
+TTextExtent TSurface::MeasureText(std::string_view text) const {
+    return {plat::TextWidth(DC->Font, text), plat::FontMetrics(DC->Font).Height};
+}
+
+int32_t TSurface::TextWidth(std::string_view text) const { return MeasureText(text).Width; }
+
+int32_t TSurface::TextHeight(std::string_view text) const { return MeasureText(text).Height; }
+
+int32_t TSurface::Ascent() const { return plat::FontMetrics(DC->Font).Ascent; }
+
+void TSurface::PutText(std::string_view text, int32_t x, int32_t y) {
+    if (!text.empty()) plat::DrawText(*DC, x, y, text);
+}
+
+void TSurface::PutTextLines(std::string_view text, int32_t x, int32_t y) {
+    std::string rest(text);
+    rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
+    rest += '\r';
+    std::string_view lines(rest);
+    while (!lines.empty()) {
+        size_t end = lines.find('\r');
+        std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(end + 1);
+        if (line.empty()) line = " ";
+        PutText(line, x, y);
+        y += TextHeight(line);
+    }
+}
+
+// The variable is cleared once its font is back in place: a second call with size 0
+// then does nothing instead of selecting and deleting a font that is gone.
+void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size) {
+    if (font != NoFont) {
+        plat::DeleteFont(plat::SelectFont(dc, font));
+        font = NoFont;
+    }
+    if (size == 0) return;
+    plat::TFontSpec spec;
+    spec.Face = face;
+    spec.Height = FontHeight(size);
+    font = plat::SelectFont(dc, plat::CreateFont(spec));
+}

@@ -59,16 +59,23 @@ void TSurface::PutTextLines(std::string_view text, int32_t x, int32_t y) {
     }
 }
 
-// The variable is cleared once its font is back in place: a second call with size 0
-// then does nothing instead of selecting and deleting a font that is gone.
+// A context without a font of its own holds NoFont, the stock font, yet a variable
+// of NoFont means "nothing to put back". So when the stock font is replaced the
+// variable keeps the plain font itself, and putting that back selects the stock
+// font again. After a restore the variable is cleared: a second call with size 0
+// does nothing instead of selecting and deleting a font that is gone.
 void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size) {
     if (font != NoFont) {
-        plat::DeleteFont(plat::SelectFont(dc, font));
+        plat::TFontId taken = plat::SelectFont(dc, font);
+        if (taken == font) plat::SelectFont(dc, NoFont);
+        plat::DeleteFont(taken);
         font = NoFont;
     }
     if (size == 0) return;
     plat::TFontSpec spec;
     spec.Face = face;
     spec.Height = FontHeight(size);
-    font = plat::SelectFont(dc, plat::CreateFont(spec));
+    plat::TFontId plain = plat::CreateFont(spec);
+    plat::TFontId replaced = plat::SelectFont(dc, plain);
+    font = replaced != NoFont ? replaced : plain;
 }

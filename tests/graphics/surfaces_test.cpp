@@ -257,3 +257,21 @@ TEST_F(SurfaceTest, SelectPlainFontKeepsTheReplacedFontAndPutsItBack) {
     plat::SelectFont(*surface.DC, NoFont);
     plat::DeleteFont(own);
 }
+
+TEST_F(SurfaceTest, SelectPlainFontOnAContextWithTheStockFontPutsTheStockFontBack) {
+    TSurface surface(40, 30);
+    ASSERT_EQ(surface.DC->Font, NoFont);
+    plat::TFontId saved = NoFont;
+    SelectPlainFont(*surface.DC, saved, "Arial", 10);
+    EXPECT_NE(surface.DC->Font, NoFont);
+    EXPECT_NE(saved, NoFont) << "the next call must still find something to put back";
+
+    SelectPlainFont(*surface.DC, saved, "", 0);
+    EXPECT_EQ(surface.DC->Font, NoFont);
+    EXPECT_EQ(saved, NoFont);
+
+    SelectPlainFont(*surface.DC, saved, "Arial", 10);  // a second box opens and closes alike
+    SelectPlainFont(*surface.DC, saved, "", 0);
+    EXPECT_EQ(surface.DC->Font, NoFont);
+    EXPECT_EQ(saved, NoFont);
+}

@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/BZip2.h"
 #include "base/BookError.h"
 #include "base/Records.h"
+#include "book/anchorz.h"
+#include "book/bookclass.h"
+#include "book/bookstyle.h"
+#include "book/imageclass.h"
 #include "platform/platform.h"
 
 // ---- Where the book comes from
@@ -142,4 +147,62 @@ void ReadContentBlock(TFile& source, TMemFile& target) {
     int32_t length = reader.Length("content block length");
     std::vector<uint8_t> bytes = reader.Block(length, "content block bytes");
     target.Write(bytes.data(), length);
+}
+
+// ---- The whole book
+
+namespace {
+
+constexpr int32_t kMinImageRecordBytes = 4 + 1 + 12;          // ascent, overhang, image stream framing
+constexpr int32_t kMinStyleRecordBytes = 4 + 1 + 4 + 4 + 4 + 1 + 4;  // every fixed field of a style record
+
+void ReadImages(TFile& source, TMemFile& work) {
+    ReadBlock(source, work, "images block");
+    TRecordReader reader(work, "images block");
+    int32_t count = reader.Count("image count", kMinImageRecordBytes);
+    ImageList.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) ImageList.push_back(TImageItem::Create(work));
+}
+
+TPages UnloadedPages(const std::vector<int32_t>& offsets) {
+    TPages pages(offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        pages[i].Offset = offsets[i];
+        pages[i].Unloaded = 1;
+    }
+    return pages;
+}
+
+void ReadStyles(TFile& source, TMemFile& work) {
+    ReadBlock(source, work, "styles block");
+    TRecordReader reader(work, "styles block");
+    int32_t count = reader.Count("style count", kMinStyleRecordBytes);
+    TStyle scratch;
+    for (int32_t i = 0; i < count; ++i) {
+        scratch.ReadFrom(reader);
+        TStyle::FindOrAdd(scratch);
+    }
+}
+
+}  // namespace
+
+void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) { LoadBook(book, OpenBookSource(), onHeaderRead); }
+
+void LoadBook(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead) {
+    TMemFile work;
+    source->Seek(0);
+    book.Clear();
+    book.Source = std::move(source);
+    TFile& from = *book.Source;
+    ReadHeader(from, book.Header);
+    if (onHeaderRead) onHeaderRead();
+    ReadImages(from, work);
+    ReadBlock(from, work, "anchors block");
+    ReadAnchors(work);
+    std::vector<int32_t> offsets = ReadPageIndex(from);
+    TPages pages = UnloadedPages(offsets);
+    SkipToStyles(from, offsets.back());
+    ReadStyles(from, work);
+    pages.pop_back();  // the last index entry only leads to the styles block
+    book.Pages = std::move(pages);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -93,3 +94,15 @@ void SkipToStyles(TFile& source, int32_t lastOffset);
 // Reads a page-content block (flag 0, length L, L bytes) at the source's
 // position and writes the L bytes to target at its position.
 void ReadContentBlock(TFile& source, TMemFile& target);
+
+// ---- The whole book
+
+class TBook;
+
+// Reads the whole container into the book, from the book's own source
+// (OpenBookSource) or from a given stream, which the book then owns. The styles
+// are reset and the images released first; onHeaderRead, when set, is called
+// once right after the header and before anything else is read. A damaged book
+// raises TBookError.
+void LoadBook(TBook& book, const std::function<void()>& onHeaderRead = {});
+void LoadBook(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead = {});

@@ -1,0 +1,124 @@
+#include "graphics/drawing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "book/anchorz.h"
+#include "book/bookstyle.h"
+#include "book/imageclass.h"
+#include "graphics/class2d.h"
+#include "graphics/surfaces.h"
+
+namespace {
+
+constexpr int32_t kBlendedPictureWidth = 20;  // linked pictures narrower than this are drawn like glyphs
+
+void DrawAnchorReference(const TViewItem& item, int32_t dx, int32_t dy) {
+    if (item.Code >= AnchorList.size()) return;
+    PageSurface->PutText(std::to_string(AnchorList[item.Code].Page), dx, dy);  // in the font selected last
+}
+
+// Returns false for the characters that are neither drawn nor registered.
+bool DrawCharacter(const TViewItem& item, const TStyle& style, int32_t dx, int32_t dy) {
+    if (item.Code == CodeZeroWidth || item.Code == CodeHiddenSpace) return false;
+    PageSurface->SelectStyle(item.Style);
+    const char text[1] = {static_cast<char>(item.Code & 0xFF)};
+    if (item.Code != CodeSpace) PageSurface->PutText({text, 1}, dx, dy);
+    // A space is drawn only to carry its underline.
+    if (text[0] == ' ' && (style.Font->Flags & TStyleFont::Underline)) PageSurface->PutText({text, 1}, dx, dy);
+    return true;
+}
+
+void DrawPicture(TViewItem& item, uint8_t kind, int32_t dx, int32_t dy, bool linked) {
+    const TImageItem* image = item.ImageItem();
+    if (!image) return;
+    if (kind == KindGlyph || (linked && item.Width() < kBlendedPictureWidth))
+        image->Image->BlendOnto(*PageSurface, dx, dy, PageSurface->GlyphKey, PageSurface->GlyphTransparency);
+    else
+        image->Image->DrawOnto(*PageSurface, dx, dy);
+}
+
+// The registered area is one cell wider and taller than the item: both corners count.
+void Register(TViewItem& item, int32_t dx, int32_t dy) {
+    if (!PageSurface->ItemMap) return;
+    PageSurface->ItemMap->FillRect(dx, dy, SaturateToInt32(int64_t(dx) + item.Width()),
+                                   SaturateToInt32(int64_t(dy) + item.Height()), &item);
+}
+
+}  // namespace
+
+void DrawPageLines(int32_t x, int32_t y, TPage* page, int32_t width, int32_t bottomMargin, int32_t first) {
+    if (!page || !PageSurface) return;
+    const int64_t limit = int64_t(PageSurface->Height) - bottomMargin;
+    int32_t top = y;
+    for (size_t i = static_cast<size_t>(std::max(first, 0)); i < page->Lines.size(); ++i) {
+        TLine& line = page->Lines[i];
+        if (int64_t(top) + line.Height >= limit) break;
+        DrawLine(x, line, top, width);
+    }
+}
+
+void DrawLine(int32_t x, TLine& line, int32_t& top, int32_t width) {
+    int64_t start = int64_t(x) + line.LeftIndent;
+    line.MeasureWidth();
+    switch (line.Alignment) {
+        case TLine::AlignRight:
+            start = int64_t(x) + width - line.Width;
+            break;
+        case TLine::AlignCentre:
+            start = int64_t(x) + line.LeftIndent + (int64_t(width) - line.OuterWidth()) / 2;
+            break;
+        case TLine::AlignJustified:
+            SpreadSpaces(line.Items,
+                         SaturateToInt32(int64_t(width) - line.Width - line.RightIndent - line.LeftIndent));
+            break;
+        default:
+            break;
+    }
+    const int64_t baseline = int64_t(top) + line.Ascent;
+    for (TViewItem& item : line.Items) {
+        DrawItem(item, SaturateToInt32(start), SaturateToInt32(baseline));
+        start += int64_t(item.Width()) - item.Overhang();
+    }
+    top = SaturateToInt32(baseline + line.Descent);
+}
+
+void DrawItem(TViewItem& item, int32_t x, int32_t baseline) {
+    if (!PageSurface) return;
+    int32_t dx = x;
+    int32_t dy = SaturateToInt32(int64_t(baseline) - item.Ascent());
+    const bool anchorReference = item.Style == StyleAnchorReference;
+    if (!anchorReference && item.Code == 0) dx = dy = 0;
+    if (anchorReference) DrawAnchorReference(item, dx, dy);
+    const TStyle& style = StyleOf(item.Style);
+    const bool linked = !style.Link.empty();
+    switch (style.Kind) {
+        case KindChar:
+            if (!DrawCharacter(item, style, dx, dy)) return;
+            break;
+        case KindPicture:
+        case KindGlyph:
+            DrawPicture(item, style.Kind, dx, dy, linked);
+            break;
+        default:
+            break;
+    }
+    if (linked || anchorReference) Register(item, dx, dy);
+}
+
+void SpreadSpaces(TViewItems& items, int32_t extra) {
+    if (extra <= 0 || items.size() < 2) return;
+    // Pixel by pixel, pass after pass over the spaces before the last item:
+    // each space gets extra / spaces, the first extra % spaces one more.
+    const auto examined = items.end() - 1;
+    const auto spaces = std::count_if(items.begin(), examined, [](const TViewItem& item) { return item.IsChar(CodeSpace); });
+    if (spaces == 0) return;
+    const int64_t each = extra / spaces;
+    int64_t odd = extra % spaces;
+    for (auto item = items.begin(); item != examined; ++item) {
+        if (!item->IsChar(CodeSpace)) continue;
+        int64_t add = each + (odd > 0 ? 1 : 0);
+        if (odd > 0) --odd;
+        item->CachedWidth = SaturateToInt32(int64_t(item->Width()) + add);
+    }
+}

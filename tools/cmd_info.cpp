@@ -1,10 +1,15 @@
 // leafkit-tool info BOOK: the container as JSON on stdout. Numbers are the
 // header's values as stored; glyphKeyColour is the pixel value 0x00RRGGBB its
 // three bytes form.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "tools/booksummary.h"
+#include "base/Records.h"
+#include "book/anchorz.h"
+#include "book/bookclass.h"
+#include "book/bookstyle.h"
+#include "book/imageclass.h"
 #include "tools/cmd_info.h"
 #include "tools/commands.h"
 #include "tools/json.h"
@@ -45,15 +50,62 @@ void WriteAnchors(TJsonWriter& json, const std::vector<TAnchor>& anchors) {
     json.EndArray();
 }
 
+void WriteImages(TJsonWriter& json) {
+    json.Key("images");
+    json.BeginArray();
+    for (const auto& image : ImageList) {
+        json.BeginObject();
+        json.Field("width", image->Image->Width);
+        json.Field("height", image->Image->Height);
+        json.Field("ascent", image->Ascent);
+        json.Field("overhang", image->Overhang);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// The whole table, built-in styles included, so that positions are the style
+// indices that items name.
+void WriteStyles(TJsonWriter& json) {
+    json.Key("styles");
+    json.BeginArray();
+    for (const auto& style : StyleTable) {
+        json.BeginObject();
+        json.Field("kind", style->Kind);
+        json.Field("link", style->Link);
+        json.Key("font");
+        json.BeginObject();
+        json.Field("name", style->Font->Name);
+        json.Field("flags", style->Font->Flags);
+        json.Field("size", style->Font->Size);
+        json.Field("colour", style->Font->Colour);
+        json.EndObject();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// The book keeps its source; the caller keeps this one, so the book reads a copy.
+std::unique_ptr<TFile> CopyOf(TFile& source) {
+    auto copy = std::make_unique<TMemFile>();
+    copy->Data.resize(static_cast<size_t>(std::max(source.Size(), 0)));
+    source.Seek(0);
+    TRecordReader(source, "book").Bytes(copy->Data.data(), static_cast<int32_t>(copy->Data.size()), "book bytes");
+    return copy;
+}
+
 }  // namespace
 
 std::string BookInfoJson(TFile& source) {
-    TBookSummary book = SummariseBook(source);
+    TBook book;
+    LoadBook(book, CopyOf(source));
     TJsonWriter json;
     json.BeginObject();
     WriteHeader(json, book.Header);
-    json.Field("pages", book.Pages);
-    WriteAnchors(json, book.Anchors);
+    json.Field("pages", static_cast<int64_t>(book.Pages.size()));
+    WriteAnchors(json, AnchorList);
+    WriteImages(json);
+    WriteStyles(json);
     json.EndObject();
     return json.Text();
 }

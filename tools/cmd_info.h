@@ -5,6 +5,6 @@
 
 #include "base/MyClasses.h"
 
-// The book's header, page count and anchors as JSON; a damaged book raises
-// TBookError.
+// The book's header, page count, anchors, images and style table as JSON, read
+// the way the reader loads the book; a damaged book raises TBookError.
 std::string BookInfoJson(TFile& source);

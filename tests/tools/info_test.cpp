@@ -39,6 +39,18 @@ TBookDescription TinyBook() {
     return book;
 }
 
+// How the style table's entry of a style without font or link is reported.
+std::string PlainStyleJson(int kind) {
+    return "    {\n      \"kind\": " + std::to_string(kind) +
+           ",\n      \"link\": \"\",\n      \"font\": {\n        \"name\": \"\",\n        \"flags\": 0,\n"
+           "        \"size\": 0,\n        \"colour\": 0\n      }\n    }";
+}
+
+std::string BuiltInStylesJson() {
+    return PlainStyleJson(0) + ",\n" + PlainStyleJson(2) + ",\n" + PlainStyleJson(4) + ",\n" + PlainStyleJson(0) +
+           ",\n" + PlainStyleJson(0);
+}
+
 TMemFile StreamOf(const std::vector<uint8_t>& bytes) {
     TMemFile file;
     file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -96,9 +108,45 @@ TEST(Info, ReportsTheHeaderPagesAndAnchors) {
       "name": "end",
       "page": 2
     }
+  ],
+  "images": [],
+  "styles": [
+)" + BuiltInStylesJson() + R"(
   ]
 }
 )");
+}
+
+TEST(Info, ReportsImagesAndTheWholeStyleTable) {
+    TBookDescription description = TinyBook();
+    description.Images = {{2, 3, 1, 4, std::vector<uint32_t>(6, 0x123456)}};
+    description.Styles = {{"Arial", 5, 12, 0x0000FF, 1, "#end"}};
+    TMemFile source = StreamOf(WriteBook(description));
+    const std::string json = BookInfoJson(source);
+    EXPECT_NE(json.find(R"(
+  "images": [
+    {
+      "width": 2,
+      "height": 3,
+      "ascent": 1,
+      "overhang": 4
+    }
+  ],
+  "styles": [
+)" + BuiltInStylesJson() + R"(,
+    {
+      "kind": 1,
+      "link": "#end",
+      "font": {
+        "name": "Arial",
+        "flags": 5,
+        "size": 12,
+        "colour": 255
+      }
+    }
+  ]
+}
+)"), std::string::npos) << json;
 }
 
 // ---- The command itself

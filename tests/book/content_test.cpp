@@ -259,4 +259,31 @@ TEST_F(Content, DamagedPagesShowEmptyAndTheNextPageStillRenders) {
     }
 }
 
+// Whatever a flipped byte turns a page record into, the page is decoded or
+// refused and drawn without reading or writing outside memory.
+TEST_F(Content, EveryFlippedByteOfAPageRecordIsDecodedOrRefused) {
+    TLineDescription line;
+    line.Height = 20;
+    line.Ascent = 16;
+    line.Descent = 4;
+    line.Alignment = TLine::AlignJustified;
+    line.Items = {{'a', kText}, {' ', kText}, {1, 1}, {1, 2}, {0, 4}, {'b', kLarge}};
+    const TPageDescription page{{line, line}};
+    const std::vector<uint8_t> record = EncodePageContent(page);
+    for (size_t i = 0; i < record.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> flipped = record;
+        flipped[i] ^= 0xFF;
+        TBookDescription description = MetricsBook();
+        description.Pages = {page};
+        TWrittenBook written = WriteBookWithLayout(description);
+        ReplaceFirstPageBlock(written, ContentBlock(flipped));
+        TBook damaged;
+        LoadFromBytes(damaged, written.Bytes);
+        TPage* shown = damaged.CurrentContent();
+        EXPECT_NE(shown->Lines.empty(), damaged.PageError.empty());
+        DrawPageLines(30, 20, shown, 340, 35);
+    }
+}
+
 }  // namespace

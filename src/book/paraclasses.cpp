@@ -13,9 +13,6 @@
 
 namespace {
 
-// The text of one character: the low byte of an item code.
-std::string CharText(uint16_t code) { return std::string(1, static_cast<char>(code & 0xFF)); }
-
 bool ShowsImage(uint8_t kind) { return kind == KindPicture || kind == KindGlyph; }
 
 bool IsMeasuredAsText(uint8_t kind, uint16_t style) { return kind == KindChar || style == StyleAnchorReference; }
@@ -40,7 +37,8 @@ int32_t TViewItem::Width() {
     int32_t width = 0;
     if (kind == KindChar) {
         PageSurface->SelectStyle(Style);
-        width = PageSurface->TextWidth(CharText(Code == CodeHiddenSpace ? CodeSpace : Code));
+        const char c = CharOf(Code == CodeHiddenSpace ? CodeSpace : Code);
+        width = PageSurface->TextWidth({&c, 1});
     } else if (Style == StyleAnchorReference) {
         width = PageSurface->TextWidth("0000");  // in the font selected last
     }
@@ -56,7 +54,8 @@ int32_t TViewItem::Height() const {
     }
     if (!IsMeasuredAsText(kind, Style) || !PageSurface) return 0;
     PageSurface->SelectStyle(Style);
-    return PageSurface->TextHeight(CharText(Code));
+    const char c = CharOf(Code);
+    return PageSurface->TextHeight({&c, 1});
 }
 
 int32_t TViewItem::Ascent() const {

@@ -16,9 +16,12 @@ constexpr uint16_t CodeSpace = 32;       // the only character justification wid
 constexpr uint16_t CodeHiddenSpace = 31;  // measured as a space, never drawn or widened
 constexpr uint16_t CodeZeroWidth = 150;   // no width, never drawn
 
-// Built-in style indices whose items have a meaning of their own.
-constexpr uint16_t StyleAnchorTarget = 3;
-constexpr uint16_t StyleAnchorReference = 4;  // shows the anchor's page number; a link
+// The built-in style of anchor references: they show the anchor's page number
+// and are links.
+constexpr uint16_t StyleAnchorReference = 4;
+
+// The character a KindChar item shows: the low byte of its code.
+constexpr char CharOf(uint16_t code) { return static_cast<char>(code & 0xFF); }
 
 // Positions and sums of book values are worked out in 64 bits and brought back
 // into the 32-bit range, so damaged values cannot overflow.

@@ -22,10 +22,10 @@ void DrawAnchorReference(const TViewItem& item, int32_t dx, int32_t dy) {
 bool DrawCharacter(const TViewItem& item, const TStyle& style, int32_t dx, int32_t dy) {
     if (item.Code == CodeZeroWidth || item.Code == CodeHiddenSpace) return false;
     PageSurface->SelectStyle(item.Style);
-    const char text[1] = {static_cast<char>(item.Code & 0xFF)};
-    if (item.Code != CodeSpace) PageSurface->PutText({text, 1}, dx, dy);
+    const char c = CharOf(item.Code);
+    if (item.Code != CodeSpace) PageSurface->PutText({&c, 1}, dx, dy);
     // A space is drawn only to carry its underline.
-    if (text[0] == ' ' && (style.Font->Flags & TStyleFont::Underline)) PageSurface->PutText({text, 1}, dx, dy);
+    if (c == ' ' && (style.Font->Flags & TStyleFont::Underline)) PageSurface->PutText({&c, 1}, dx, dy);
     return true;
 }
 

@@ -1,0 +1,51 @@
+// The program entry: opens the one reader window on the attached book, runs it
+// until it is closed and releases it.
+#include <exception>
+#include <iostream>
+
+#include "base/BookError.h"
+#include "platform/platform.h"
+#include "reader/ReaderClass.h"
+#include "reader/StdWin.h"
+
+namespace {
+
+// The reader window, or none when the book cannot be opened.
+TLeafkit* OpenReader() {
+    try {
+        return NewWindow<TLeafkit>();
+    } catch (const TBookError& error) {
+        std::cerr << "leafkit: the book cannot be read: " << error.what() << '\n';
+    } catch (const std::exception& error) {
+        std::cerr << "leafkit: cannot start: " << error.what() << '\n';
+    }
+    return nullptr;
+}
+
+// Whether the loop ended by closing the window rather than by a failure.
+bool RunReader(TLeafkit& reader) {
+    try {
+        reader.Show();
+        reader.Run();
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "leafkit: " << error.what() << '\n';
+        return false;
+    }
+}
+
+}  // namespace
+
+int main() {
+    if (!plat::Start(plat::TBackendKind::Desktop)) {
+        std::cerr << "leafkit: cannot open a window: no desktop display is available\n";
+        return 1;
+    }
+    InitStdWin();
+    TLeafkit* reader = OpenReader();
+    if (!reader) return 1;
+    const bool closed = RunReader(*reader);
+    reader->Terminate();
+    reader->Destroy();
+    return closed ? 0 : 1;
+}

@@ -92,7 +92,10 @@ void TLeafkit::AfterCreate() {
 void TLeafkit::OpenBook() {
     InfoWindow = nullptr;
     Book = std::make_unique<TBook>();
-    LoadBook(*Book, BookSource ? std::move(BookSource) : OpenBookSource(), {});
+    if (BookSource)
+        LoadBook(*Book, std::move(BookSource));
+    else
+        LoadBook(*Book);
     CheckViewGeometry(Book->Header);
     SetCaption(Book->Header.Title + " - leafKit");
 }

@@ -114,21 +114,23 @@ TBookHeader DemoHeader() {
 
 // ---- Procedural pictures
 
+// The colour a fraction t of the way from a to b.
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        double x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+        out |= uint32_t(std::lround(x + (y - x) * t)) << shift;
+    }
+    return out;
+}
+
 struct TCanvas {
     TCanvas(int32_t width, int32_t height, uint32_t fill) : Image{width, height, 0, 0, {}} {
         Image.Pixels.assign(size_t(width) * size_t(height), fill);
     }
     uint32_t& At(int32_t x, int32_t y) { return Image.Pixels[size_t(y) * size_t(Image.Width) + size_t(x)]; }
     // Mixes colour into the pixel by coverage 0..1.
-    void Blend(int32_t x, int32_t y, uint32_t colour, double coverage) {
-        uint32_t& p = At(x, y);
-        uint32_t out = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            double a = (p >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
-            out |= uint32_t(std::lround(a + (b - a) * coverage)) << shift;
-        }
-        p = out;
-    }
+    void Blend(int32_t x, int32_t y, uint32_t colour, double coverage) { At(x, y) = Mix(At(x, y), colour, coverage); }
     // Fills the shape given by inside(x, y) with 4 x 4 samples per pixel for smooth edges.
     template <class Inside>
     void FillShape(uint32_t colour, Inside inside) {
@@ -148,15 +150,6 @@ struct TCanvas {
     }
     TImageDescription Image;
 };
-
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        double x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
-        out |= uint32_t(std::lround(x + (y - x) * t)) << shift;
-    }
-    return out;
-}
 
 // A small deterministic hash: the same tile on every build.
 uint32_t Hash(uint32_t x, uint32_t y) {

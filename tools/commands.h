@@ -16,6 +16,8 @@ using TCommandArgs = std::span<const std::string>;
 int RunInfo(TCommandArgs args);
 int RunBind(TCommandArgs args);
 int RunDemoBook(TCommandArgs args);
+int RunRender(TCommandArgs args);
+int RunLinks(TCommandArgs args);
 
 struct TCommand {
     std::string_view Name;
@@ -27,6 +29,8 @@ inline constexpr TCommand kCommands[] = {
     {"info", "info BOOK                  print the book's container as JSON", RunInfo},
     {"bind", "bind READER BOOK -o OUT    attach BOOK to a copy of READER", RunBind},
     {"demo-book", "demo-book OUT              write the demo book the default build attaches", RunDemoBook},
+    {"render", "render BOOK --page N --out FILE.png  draw a page as the reader shows it", RunRender},
+    {"links", "links BOOK --page N        list the page's link rectangles as JSON", RunLinks},
 };
 
 // Exit statuses.

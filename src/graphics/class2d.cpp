@@ -17,6 +17,7 @@ const TViewItem* T2D::ItemAt(int32_t x, int32_t y) const {
 }
 
 void T2D::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item) {
+    if (OnFillRect) OnFillRect(x1, y1, x2, y2, item);
     if (Width == 0 || Height == 0) return;
     x1 = std::clamp(x1, 0, Width - 1);
     x2 = std::clamp(x2, 0, Width - 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TViewItem;
@@ -19,6 +20,10 @@ public:
     // Sets every cell of the inclusive rectangle after clamping each corner to
     // the map, so it never writes outside.
     void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item);
+
+    // Told of every FillRect with its corners as passed, before clamping; tools
+    // list what the renderer registers without changing how it draws.
+    std::function<void(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item)> OnFillRect;
 
     const TViewItem** Cursor = nullptr;
     int32_t Width = 0;

@@ -1,0 +1,192 @@
+// leafkit-tool render and links, run as the program users run, on books made
+// with the book writer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "book/bookstyle.h"
+#include "platform/platform.h"
+#include "tools/bookwriter.h"
+#include "tools/pngfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string WithoutSpaces(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+class RenderToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::Start(plat::TBackendKind::Headless);
+        // Unique per run: builds and checkouts may run these tests side by side.
+        std::random_device random;
+        Dir = fs::temp_directory_path() / ("leafkit-render-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    // Runs leafkit-tool with the arguments through the shell, keeping what it printed.
+    TRun Tool(const std::string& arguments) {
+        const char* build = std::getenv("LEAFKIT_BUILD_DIR");
+        std::string tool = std::string(build ? build : ".") + "/leafkit-tool";
+        std::string command = "'" + tool + "' " + arguments + " >'" + (Dir / "out").string() + "' 2>'" +
+                              (Dir / "err").string() + "'; echo $? >'" + (Dir / "status").string() + "'";
+        std::system(command.c_str());
+        return {std::stoi(ReadText(Dir / "status")), ReadText(Dir / "out"), ReadText(Dir / "err")};
+    }
+
+    std::string Save(const std::vector<uint8_t>& bytes, const std::string& name) {
+        fs::path path = Dir / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    fs::path Dir;
+};
+
+constexpr uint16_t kLinkStyle = BuiltInStyles;
+
+TStyleDescription LinkedStyle() { return {"Arial", 0, 10, 0x0000FF, KindChar, "https://example.org/"}; }
+
+plat::TFontId FontOf(const TStyleDescription& style) {
+    TStyleFont font;
+    font.SetName(style.FontName);
+    font.Flags = style.Flags;
+    font.Size = style.Size;
+    return plat::CreateFont(FontSpecOf(font));
+}
+
+// One page, 300 x 200, white, with the linked word "Hi" at the top-left of the
+// column; a second page without links.
+TBookDescription LinkBook() {
+    TBookDescription book;
+    TBookHeader& h = book.Header;
+    h.Title = "Links";
+    h.Width = 300;
+    h.Height = 200;
+    h.LeftMargin = h.TopMargin = h.RightMargin = h.BottomMargin = 10;
+    h.BackgroundImage = -1;
+    book.Styles = {LinkedStyle()};
+    plat::TFontId font = FontOf(LinkedStyle());
+    plat::TFontMetrics m = plat::FontMetrics(font);
+    plat::DeleteFont(font);
+    TLineDescription line;
+    line.Alignment = 0;
+    line.Ascent = m.Ascent;
+    line.Descent = m.Descent;
+    line.Height = m.Height;
+    line.Items = TextItems("Hi", kLinkStyle);
+    book.Pages = {{{line}}, {}};
+    return book;
+}
+
+// A spread of 400 x 100: a cover, then pairs.
+TBookDescription SpreadBook() {
+    TBookDescription book;
+    TBookHeader& h = book.Header;
+    h.Title = "Spread";
+    h.Width = 400;
+    h.Height = 100;
+    h.LeftMargin = 20;
+    h.RightMargin = 220;
+    h.TopMargin = h.BottomMargin = 10;
+    h.BackgroundImage = -1;
+    h.FirstPairedPage = 1;
+    book.Pages.resize(3);
+    return book;
+}
+
+TEST_F(RenderToolTest, RenderWritesTheFramedPageAtTheSurfaceSize) {
+    std::string book = Save(WriteBook(LinkBook()), "links.bin");
+    TRun run = Tool("render '" + book + "' --page 1 --out '" + (Dir / "page.png").string() + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TPngImage png = ReadPng((Dir / "page.png").string());
+    ASSERT_EQ(png.Width, 300);
+    ASSERT_EQ(png.Height, 200);
+    EXPECT_EQ(png.At(0, 0), 0x000000u);
+    EXPECT_EQ(png.At(299, 199), 0x000000u);
+    EXPECT_EQ(png.At(150, 0), 0x000000u);
+    EXPECT_EQ(png.At(150, 100), 0xFFFFFFu);
+}
+
+TEST_F(RenderToolTest, RenderTurnsASpreadBookLikeTheReader) {
+    std::string book = Save(WriteBook(SpreadBook()), "spread.bin");
+    const std::pair<int, int32_t> pages[] = {{0, 200}, {1, 400}, {2, 400}};  // page, image width
+    for (auto [page, width] : pages) {
+        std::string out = (Dir / ("p" + std::to_string(page) + ".png")).string();
+        TRun run = Tool("render '" + book + "' --page " + std::to_string(page) + " --out '" + out + "'");
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        TPngImage png = ReadPng(out);
+        EXPECT_EQ(png.Width, width) << "page " << page;
+        EXPECT_EQ(png.Height, 100);
+        EXPECT_EQ(png.At(width - 1, 50), 0x000000u) << "the frame follows the width";
+    }
+}
+
+TEST_F(RenderToolTest, LinksListsEveryRegisteredItemRectangleInDrawingOrder) {
+    std::string book = Save(WriteBook(LinkBook()), "links.bin");
+    plat::TFontId font = FontOf(LinkedStyle());
+    const int32_t h = plat::TextWidth(font, "H"), i = plat::TextWidth(font, "i");
+    const int32_t height = plat::FontMetrics(font).Height;
+    plat::DeleteFont(font);
+    // Each rectangle is one cell wider and taller than its item: corners dx..dx+width.
+    std::ostringstream expected;
+    expected << "[{\"x1\":10,\"y1\":10,\"x2\":" << 10 + h << ",\"y2\":" << 10 + height
+             << ",\"style\":5,\"code\":72},{\"x1\":" << 10 + h << ",\"y1\":10,\"x2\":" << 10 + h + i
+             << ",\"y2\":" << 10 + height << ",\"style\":5,\"code\":105}]";
+    TRun run = Tool("links '" + book + "' --page 0");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(WithoutSpaces(run.Out), expected.str());
+    run = Tool("links '" + book + "' --page 1");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(WithoutSpaces(run.Out), "[]");
+}
+
+TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {
+    std::vector<uint8_t> bytes = WriteBook(LinkBook());
+    std::string good = Save(bytes, "good.bin");
+    std::string damaged = Save(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1700), "damaged.bin");
+    std::string png = "--out '" + (Dir / "x.png").string() + "'";
+    const std::string cases[] = {
+        "render '" + damaged + "' --page 0 " + png,
+        "links '" + damaged + "' --page 0",
+        "render '" + good + "' --page 2 " + png,
+        "links '" + good + "' --page 2",
+        "links '" + good + "' --page -1",
+        "render '" + (Dir / "missing.bin").string() + "' --page 0 " + png,
+    };
+    for (const std::string& arguments : cases) {
+        TRun run = Tool(arguments);
+        EXPECT_EQ(run.Status, 1) << arguments;
+        EXPECT_EQ(run.Out, "") << arguments;
+        ASSERT_FALSE(run.Err.empty()) << arguments;
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << arguments << ": " << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(Dir / "missing.bin")) << "a missing book is not created";
+    EXPECT_EQ(Tool("links '" + good + "' --page two").Status, 2) << "a page that is no number is bad usage";
+    EXPECT_EQ(Tool("render '" + good + "' --page 0").Status, 2) << "render needs --out";
+    EXPECT_FALSE(fs::exists(Dir / "x.png")) << "no picture is written for a failure";
+}
+
+}  // namespace

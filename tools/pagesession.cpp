@@ -1,0 +1,61 @@
+#include "tools/pagesession.h"
+
+#include <stdexcept>
+
+#include "base/MyClasses.h"
+#include "book/paraclasses.h"
+#include "graphics/class2d.h"
+#include "platform/headless/headless.h"
+#include "reader/ReaderClass.h"
+#include "reader/StdWin.h"
+#include "tools/json.h"
+
+TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
+    plat::headless::Reset();
+    InitStdWin();
+    Reader = NewWindow<TLeafkit>(std::move(source));
+    const int32_t pages = int32_t(Reader->Book->Pages.size());
+    if (page < 0 || page >= pages) {
+        Reader->Destroy();
+        Reader = nullptr;
+        throw std::runtime_error("page " + std::to_string(page) + " is out of range: the book has " +
+                                 std::to_string(pages) + " pages (0 to " + std::to_string(pages - 1) + ")");
+    }
+    Reader->Book->GoToPage(page);
+}
+
+TPageSession::~TPageSession() {
+    if (!Reader) return;
+    Reader->Terminate();
+    Reader->Destroy();
+}
+
+plat::TPixelView TPageSession::PageImage() const { return Reader->Surface->View(); }
+
+std::vector<TRegisteredRect> TPageSession::RegisteredRects() {
+    std::vector<TRegisteredRect> rects;
+    T2D& map = *Reader->HitMap;
+    map.OnFillRect = [&rects](int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item) {
+        if (item) rects.push_back({x1, y1, x2, y2, item->Style, item->Code});
+    };
+    Reader->Render();
+    map.OnFillRect = nullptr;
+    return rects;
+}
+
+std::string RectsAsJson(const std::vector<TRegisteredRect>& rects) {
+    TJsonWriter json;
+    json.BeginArray();
+    for (const TRegisteredRect& r : rects) {
+        json.BeginObject();
+        json.Field("x1", r.X1);
+        json.Field("y1", r.Y1);
+        json.Field("x2", r.X2);
+        json.Field("y2", r.Y2);
+        json.Field("style", r.Style);
+        json.Field("code", r.Code);
+        json.EndObject();
+    }
+    json.EndArray();
+    return json.Text();
+}

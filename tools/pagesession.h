@@ -1,0 +1,45 @@
+// The real reader window on the headless platform, opened on a book file and
+// turned to one page the way a reader turns to it: through the book's
+// GoToPage with the window's callbacks connected, so a spread book narrows or
+// widens as it would on screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class TFile;
+class TLeafkit;
+
+// A rectangle the renderer entered into the item map, corners as it passed them.
+struct TRegisteredRect {
+    int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    uint16_t Style = 0;
+    uint16_t Code = 0;
+};
+
+class TPageSession {
+public:
+    // Restarts the headless platform and opens the book read from source. A
+    // damaged book raises TBookError, a page outside it std::runtime_error.
+    TPageSession(std::unique_ptr<TFile> source, int32_t page);
+    ~TPageSession();
+    TPageSession(const TPageSession&) = delete;
+    TPageSession& operator=(const TPageSession&) = delete;
+
+    // The page image the window rendered (its Surface).
+    plat::TPixelView PageImage() const;
+    // Draws the view once more and returns every item rectangle entered into
+    // the item map, in drawing order. Drawing again changes nothing: widened
+    // spaces stay in the items' width caches.
+    std::vector<TRegisteredRect> RegisteredRects();
+
+private:
+    TLeafkit* Reader = nullptr;
+};
+
+// The rectangles as a JSON array of {"x1","y1","x2","y2","style","code"}.
+std::string RectsAsJson(const std::vector<TRegisteredRect>& rects);

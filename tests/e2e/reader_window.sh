@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# End to end: the real reader window under Xvfb, driven with xdotool, shows
+# exactly the pixels that `leafkit-tool render` makes of the same page.
+# Usage: reader_window.sh LEAFKIT-TOOL READER BOOK
+# READER has BOOK attached. Exits 77 (skipped) when the X tools are missing.
+set -euo pipefail
+tool=$1 reader=$2 book=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/xsession.sh"
+
+for program in Xvfb xdotool import compare convert; do
+  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+reader_pid=
+keep=0
+finish() {
+  [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+  stop_xvfb
+  if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap finish EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  keep=1
+  exit 1
+}
+
+start_xvfb 1280x1024x24
+XDG_CONFIG_HOME=$work/config "$reader" 2>"$work/reader.err" &
+reader_pid=$!
+
+caption=' - leafKit$'
+reader_visible() {
+  kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended: $(cat "$work/reader.err")"
+  local welcome
+  welcome=$(visible_window '^Congratulations!$')
+  if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
+  has_visible_window "$caption"
+}
+wait_until 30 reader_visible || fail "the reader window did not appear"
+window=$(visible_window "$caption")
+
+# The window's area of a fresh screenshot equals the page as rendered headless.
+shows_page() {
+  local page=$1 x y w h
+  read -r x y w h < <(window_geometry "$window")
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/window-$page.png"
+  compare -metric AE "$work/window-$page.png" "$work/render-$page.png" "$work/diff-$page.png" 2>/dev/null
+}
+expect_page() {
+  local page=$1 what=$2
+  "$tool" render "$book" --page "$page" --out "$work/render-$page.png" || fail "render of page $page failed"
+  wait_until 10 shows_page "$page" || fail "$what: the window does not show page $page exactly"
+  echo "ok: $what shows page $page"
+}
+
+# Keys go to the window that has the input focus; without a window manager
+# nothing gives it, so every key press focuses the reader first.
+press() {
+  xdotool windowfocus "$window" key "$1"
+}
+
+expect_page 0 "start"
+press Down
+expect_page 1 "Down"
+press Return
+expect_page 3 "Enter"
+press Up
+expect_page 1 "Up"
+
+# A click on the first anchor reference of the spread follows it: in the demo
+# book, the contents page refers to chapter I, which begins on page 3.
+rect=$("$tool" links "$book" --page 1 | tr -d ' \n' | sed 's/},{/}\n{/g' | grep -m1 '"style":4,' || true)
+[[ -n "$rect" ]] || fail "page 1 registers no anchor reference"
+coord() { sed -n "s/.*\"$1\":\(-\?[0-9]*\).*/\1/p" <<<"$rect"; }
+read -r wx wy _ _ < <(window_geometry "$window")
+cx=$((wx + ($(coord x1) + $(coord x2)) / 2))
+cy=$((wy + ($(coord y1) + $(coord y2)) / 2))
+xdotool mousemove "$cx" "$cy" click 1
+expect_page 3 "a click on the anchor reference"
+press BackSpace
+expect_page 1 "Backspace after the link"
+
+press F4
+wait_until 10 bash -c "! kill -0 $reader_pid 2>/dev/null" || fail "F4 did not end the reader"
+wait "$reader_pid" || fail "the reader exited with status $?"
+reader_pid=
+echo "ok: F4 ends the reader"

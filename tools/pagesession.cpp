@@ -14,20 +14,34 @@ TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
     plat::headless::Reset();
     InitStdWin();
     Reader = NewWindow<TLeafkit>(std::move(source));
-    const int32_t pages = int32_t(Reader->Book->Pages.size());
-    if (page < 0 || page >= pages) {
-        Reader->Destroy();
-        Reader = nullptr;
-        throw std::runtime_error("page " + std::to_string(page) + " is out of range: the book has " +
-                                 std::to_string(pages) + " pages (0 to " + std::to_string(pages - 1) + ")");
+    try {
+        TurnTo(page);
+    } catch (...) {
+        Close();
+        throw;
     }
-    Reader->Book->GoToPage(page);
 }
 
 TPageSession::~TPageSession() {
-    if (!Reader) return;
+    if (Reader) Close();
+}
+
+void TPageSession::TurnTo(int32_t page) {
+    TBook& book = *Reader->Book;
+    const int32_t pages = int32_t(book.Pages.size());
+    if (page < 0 || page >= pages)
+        throw std::runtime_error("page " + std::to_string(page) + " is out of range: the book has " +
+                                 std::to_string(pages) + " pages (0 to " + std::to_string(pages - 1) + ")");
+    // A refusal while the window opened on another page is not this view's.
+    if (page != book.CurrentPage()) book.PageError.clear();
+    book.GoToPage(page);
+    if (!book.PageError.empty()) throw std::runtime_error("the page cannot be read: " + book.PageError);
+}
+
+void TPageSession::Close() {
     Reader->Terminate();
     Reader->Destroy();
+    Reader = nullptr;
 }
 
 plat::TPixelView TPageSession::PageImage() const { return Reader->Surface->View(); }

@@ -24,7 +24,8 @@ struct TRegisteredRect {
 class TPageSession {
 public:
     // Restarts the headless platform and opens the book read from source. A
-    // damaged book raises TBookError, a page outside it std::runtime_error.
+    // damaged book raises TBookError; a page outside it, or a page (or its
+    // facing page) whose content the reader refuses, std::runtime_error.
     TPageSession(std::unique_ptr<TFile> source, int32_t page);
     ~TPageSession();
     TPageSession(const TPageSession&) = delete;
@@ -38,6 +39,9 @@ public:
     std::vector<TRegisteredRect> RegisteredRects();
 
 private:
+    void TurnTo(int32_t page);
+    void Close();
+
     TLeafkit* Reader = nullptr;
 };
 

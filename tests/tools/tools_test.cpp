@@ -167,6 +167,9 @@ TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {
     std::vector<uint8_t> bytes = WriteBook(LinkBook());
     std::string good = Save(bytes, "good.bin");
     std::string damaged = Save(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1700), "damaged.bin");
+    TBookDescription refusing = LinkBook();
+    refusing.Pages[1].Lines = {{0, 10, 10, 0, 0, 0, 0, {{'x', 99}}}};  // a style the book lacks
+    std::string refused = Save(WriteBook(refusing), "refused.bin");
     std::string png = "--out '" + (Dir / "x.png").string() + "'";
     const std::string cases[] = {
         "render '" + damaged + "' --page 0 " + png,
@@ -175,6 +178,8 @@ TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {
         "links '" + good + "' --page 2",
         "links '" + good + "' --page -1",
         "render '" + (Dir / "missing.bin").string() + "' --page 0 " + png,
+        "render '" + refused + "' --page 1 " + png,
+        "links '" + refused + "' --page 1",
     };
     for (const std::string& arguments : cases) {
         TRun run = Tool(arguments);
@@ -184,6 +189,7 @@ TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {
         EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << arguments << ": " << run.Err;
     }
     EXPECT_FALSE(fs::exists(Dir / "missing.bin")) << "a missing book is not created";
+    EXPECT_EQ(Tool("links '" + refused + "' --page 0").Status, 0) << "the rest of the book stays readable";
     EXPECT_EQ(Tool("links '" + good + "' --page two").Status, 2) << "a page that is no number is bad usage";
     EXPECT_EQ(Tool("render '" + good + "' --page 0").Status, 2) << "render needs --out";
     EXPECT_FALSE(fs::exists(Dir / "x.png")) << "no picture is written for a failure";

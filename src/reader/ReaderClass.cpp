@@ -255,6 +255,12 @@ void TLeafkit::MouseButton(bool down, uint8_t, int32_t x, int32_t y) {
     const int32_t rawX = x, rawY = y;
     MapPoint(x, y);
     ButtonHeld = down;
+    // A release ends a drag whatever lies under the pointer by then: the page
+    // may have changed beneath the held button and put a link there.
+    if (!down && Dragging) {
+        Dragging = false;
+        plat::ReleaseCapture();
+    }
     const uint16_t group = ClickGroupAt(x, y);
     if (const TViewItem* item = HitMap->ItemAt(x, y)) {
         if (!down) FollowLink(*item);

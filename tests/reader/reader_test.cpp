@@ -332,6 +332,26 @@ TEST_F(Window, LosingActivationDuringADragEndsIt) {
     EXPECT_EQ(Rect().Top, start.Top);
 }
 
+TEST_F(Window, AReleaseOverALinkThatAppearedDuringTheDragEndsIt) {
+    TLeafkit& reader = Open(WithLinks(SinglePageBook(3), {{1, "#nowhere"}}));
+    reader.Book->GoToPage(1);
+    const plat::TPoint link = FirstLinkCell().value();
+    reader.Book->GoToPage(0);
+    ASSERT_EQ(reader.HitMap->ItemAt(link.X, link.Y), nullptr);
+    const plat::TRect start = Rect();
+    hl::MoveMouseTo(reader.Handle, link.X, link.Y);
+    hl::Press();
+    hl::Key(plat::KeyDown);
+    hl::Release();
+    hl::MoveMouse(start.Left + 5, start.Top + 5);
+    RunScript();
+    EXPECT_EQ(reader.Book->CurrentPage(), 1);
+    EXPECT_FALSE(reader.Dragging);
+    EXPECT_EQ(plat::CaptureWindow(), 0u);
+    EXPECT_EQ(Rect().Left, start.Left);
+    EXPECT_EQ(Rect().Top, start.Top);
+}
+
 // ---- What the window shows
 
 class Pictures : public ReaderSession {

@@ -535,10 +535,10 @@ void SetAbout(const TTypesetter& type, TPager& pager) {
     pager.Add(TTypesetter::Space(8));
     TParagraph links = Prose("Move the mouse into a corner of the page to see the turned-up corner; hold the "
                              "button down there and the pages keep turning. Drag the page anywhere else to move the "
-                             "window. Underlined words are links: the ",
+                             "window. Underlined words are links: this one leads to ",
                              0);
-    links.Spans.push_back({LinkContents, "table of contents"});
-    links.Spans.push_back({Body, " leads into the story, and a link that leaves the book opens in your browser."});
+    links.Spans.push_back({LinkChapter, "the first chapter"});
+    links.Spans.push_back({Body, ", and one that leaves the book opens in your browser; Backspace brings you back."});
     pager.Add(type.Set(links));
     pager.Add(TTypesetter::Space(8));
     pager.Add(type.Set(TParagraph{{{Body, "The text is the first chapter of "},

@@ -6,7 +6,9 @@
 
 #include "book/bookstyle.h"
 #include "platform/platform.h"
+#include "base/MyClasses.h"
 #include "tools/demobook.h"
+#include "tools/pagesession.h"
 
 namespace {
 
@@ -108,6 +110,21 @@ TEST_F(DemoBookTest, LinksAndAnchorsMeetAndImagesAreInTheBook) {
                 }
             }
     EXPECT_FALSE(references.empty());
+}
+
+TEST_F(DemoBookTest, EveryPageOpensInTheReaderWindowWithoutRefusal) {
+    const std::vector<uint8_t> bytes = WriteBook(*Book);
+    std::set<uint16_t> linkStyles;
+    for (int32_t page = 0; page < int32_t(Book->Pages.size()); ++page) {
+        auto source = std::make_unique<TMemFile>();
+        source->Data = bytes;
+        TPageSession session(std::move(source), page);  // a refused page raises
+        EXPECT_EQ(session.PageImage().Width, page == 0 ? Book->Header.Width / 2 : Book->Header.Width);
+        for (const TRegisteredRect& rect : session.RegisteredRects()) linkStyles.insert(rect.Style);
+    }
+    EXPECT_TRUE(linkStyles.count(4)) << "an anchor reference is a link";
+    for (uint16_t style = BuiltInStyles; style < BuiltInStyles + Book->Styles.size(); ++style)
+        if (!StyleAt(style).Link.empty()) EXPECT_TRUE(linkStyles.count(style)) << StyleAt(style).Link;
 }
 
 }  // namespace

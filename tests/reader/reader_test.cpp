@@ -318,18 +318,33 @@ TEST_F(Window, ADragKeepsTheGrabbedPointUnderTheCursorUntilRelease) {
     EXPECT_EQ(Rect().Top, start.Top + 20);
 }
 
-TEST_F(Window, LosingActivationDuringADragEndsIt) {
-    TLeafkit& reader = Open(SinglePageBook(1));
-    const plat::TRect start = Rect();
-    hl::MoveMouseTo(reader.Handle, 50, 60);
-    hl::Press();
-    hl::Call([&] { EXPECT_TRUE(reader.Dragging); });
-    hl::ActivateOther();
-    hl::MoveMouse(start.Left + 150, start.Top + 120);
-    RunScript();
-    EXPECT_FALSE(reader.Dragging);
-    EXPECT_EQ(Rect().Left, start.Left);
-    EXPECT_EQ(Rect().Top, start.Top);
+TEST_F(Window, LosingActivationOrCaptureDuringADragEndsIt) {
+    for (bool byActivation : {true, false}) {
+        SCOPED_TRACE(byActivation ? "another application activated" : "another window took the capture");
+        Restart();
+        TLeafkit& reader = Open(SinglePageBook(1));
+        const plat::TRect start = Rect();
+        hl::MoveMouseTo(reader.Handle, 50, 60);
+        hl::Press();
+        hl::Call([&] { EXPECT_TRUE(reader.Dragging); });
+        if (byActivation)
+            hl::ActivateOther();
+        else
+            hl::Call([] { plat::SetCapture(plat::CreateWindow(0, 0, 10, 10)); });
+        hl::MoveMouse(start.Left + 150, start.Top + 120);
+        RunScript();
+        EXPECT_FALSE(reader.Dragging);
+        EXPECT_EQ(Rect().Left, start.Left);
+        EXPECT_EQ(Rect().Top, start.Top);
+    }
+}
+
+TEST_F(Window, ReleasingTheReaderLetsGoOfThePageSurfaceAndTheWindow) {
+    Open(SinglePageBook(1));
+    ASSERT_NE(PageSurface, nullptr);
+    Close();
+    EXPECT_EQ(PageSurface, nullptr);
+    EXPECT_TRUE(hl::Windows().empty());
 }
 
 TEST_F(Window, AReleaseOverALinkThatAppearedDuringTheDragEndsIt) {
@@ -385,6 +400,20 @@ TEST_F(Pictures, APlainBookShowsWhiteInABlackFrame) {
     ExpectFrame(image, 0xFFFFFF);
     for (int32_t y = 1; y < image.Height - 1; ++y)
         for (int32_t x = 1; x < image.Width - 1; ++x) ASSERT_EQ(image.At(x, y), 0xFFFFFFu) << x << "," << y;
+}
+
+TEST_F(Pictures, APaintTransfersOnlyWhenThePageChangedOrTheWindowAsksForIt) {
+    TLeafkit& reader = Open(SinglePageBook(2));
+    RunScript();
+    const uint32_t shown = hl::State(reader.Handle).Presents;
+    reader.Paint();
+    EXPECT_EQ(hl::State(reader.Handle).Presents, shown);
+    plat::InvalidateWindow(reader.Handle);
+    reader.Paint();
+    EXPECT_EQ(hl::State(reader.Handle).Presents, shown + 1);
+    EXPECT_FALSE(plat::NeedsPaint(reader.Handle));
+    reader.Book->NextPage();
+    EXPECT_EQ(hl::State(reader.Handle).Presents, shown + 2) << "a page change paints at once";
 }
 
 TEST_F(Pictures, TheFoldLineIsTwoPixelsInTheMiddleOfAPairedSpreadOnly) {

@@ -5,6 +5,8 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -29,12 +31,12 @@ struct TTimer {
     uint32_t Due = 0;
 };
 
-uint32_t PixelValue(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+// A buffer pixel is four bytes, blue first; on a little-endian machine that is
+// the recorded 32-bit value itself, so rows move with one copy each.
+static_assert(std::endian::native == std::endian::little);
 
-void StorePixel(uint8_t* p, uint32_t value) {
-    p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = uint8_t(value >> 24);
+void CopyPixels(void* to, const void* from, int32_t count) {
+    if (count > 0) std::memcpy(to, from, size_t(count) * 4);
 }
 
 void ResizeImage(TShownImage& image, int32_t width, int32_t height) {
@@ -268,7 +270,7 @@ public:
         for (int32_t row = y0; row < y1; ++row) {
             const uint8_t* from = source.Pixels + (size_t(source.Height - 1 - (row - y)) * size_t(source.Width) + size_t(x0 - x)) * 4;
             uint32_t* to = image.Pixels.data() + size_t(row) * size_t(image.Width);
-            for (int32_t col = x0; col < x1; ++col, from += 4) to[col] = PixelValue(from);
+            CopyPixels(to + x0, from, x1 - x0);
         }
         ++w->State.Presents;
     }
@@ -281,7 +283,7 @@ public:
         int32_t y0 = std::max(y, 0), y1 = std::min(y + into.Height, image.Height);
         for (int32_t row = y0; row < y1; ++row) {
             uint8_t* to = into.Pixels + (size_t(into.Height - 1 - (row - y)) * size_t(into.Width) + size_t(x0 - x)) * 4;
-            for (int32_t col = x0; col < x1; ++col, to += 4) StorePixel(to, image.At(col, row));
+            CopyPixels(to, &image.Pixels[size_t(row) * size_t(image.Width) + size_t(x0)], x1 - x0);
         }
     }
 

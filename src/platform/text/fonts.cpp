@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -26,12 +27,16 @@ constexpr int32_t MaxPixelsPerEm = 1000;  // book data may ask for anything
 constexpr int32_t DefaultPixelsPerEm = 12;
 constexpr int32_t MaxCachedPixelsPerEm = 256;  // larger glyphs are rendered when drawn
 constexpr size_t KeptUnusedFonts = 64;
+constexpr int32_t BlendBlock = 4;  // pixels blended together
 
 struct TGlyph {
     bool Ready = false;
     int32_t Left = 0, Top = 0;  // bitmap origin relative to pen and baseline (up)
     int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Coverage;  // Width * Height, top row first
+    int32_t Stride = 0;  // pixels a row: Width rounded up to whole blend blocks, padded with coverage 0
+    // Stride * Height pixels, top row first, each as the bytes of a pixel in a
+    // buffer: the coverage for blue, green and red, then 0 for the byte text leaves alone.
+    std::vector<uint8_t> Coverage;
 };
 
 struct TMatch {
@@ -126,10 +131,12 @@ public:
         out.Top = slot->bitmap_top;
         out.Width = int32_t(bitmap.width);
         out.Height = int32_t(bitmap.rows);
-        out.Coverage.resize(size_t(out.Width) * size_t(out.Height));
+        out.Stride = (out.Width + BlendBlock - 1) / BlendBlock * BlendBlock;
+        out.Coverage.assign(size_t(out.Stride) * size_t(out.Height) * 4, 0);
         for (int32_t row = 0; row < out.Height; ++row) {
             const uint8_t* source = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
-            std::copy(source, source + out.Width, out.Coverage.begin() + ptrdiff_t(row) * out.Width);
+            uint8_t* target = out.Coverage.data() + size_t(row) * size_t(out.Stride) * 4;
+            for (int32_t x = 0; x < out.Width; ++x, target += 4) target[0] = target[1] = target[2] = source[x];
         }
     }
 
@@ -275,10 +282,6 @@ TFontSystem& Fonts() {
     return system;
 }
 
-uint8_t Blend(uint8_t under, uint8_t over, uint32_t coverage) {
-    return uint8_t((over * coverage + under * (255 - coverage) + 127) / 255);
-}
-
 struct TColour {
     uint8_t Blue, Green, Red;
 };
@@ -291,21 +294,65 @@ uint8_t* PixelAt(const TPixelView& view, int32_t x, int32_t y) {
     return view.Pixels + (size_t(view.Height - 1 - y) * size_t(view.Width) + size_t(x)) * 4;
 }
 
+// Replaces a blend sum (at most 255 * 255) by (sum + 127) / 255 rounded down,
+// exactly and without a division; in place, as vectors are not returned.
+template <typename T>
+void ScaleBlendSum(T& sum) {
+    sum += 127;
+    sum = (sum + 1 + (sum >> 8)) >> 8;
+}
+
+uint8_t Blend(uint8_t under, uint8_t over, uint32_t coverage) {
+    uint32_t sum = over * coverage + under * (255 - coverage);
+    ScaleBlendSum(sum);
+    return uint8_t(sum);
+}
+
+void BlendPixel(uint8_t* p, uint32_t coverage, TColour colour) {
+    p[0] = Blend(p[0], colour.Blue, coverage);
+    p[1] = Blend(p[1], colour.Green, coverage);
+    p[2] = Blend(p[2], colour.Red, coverage);
+}
+
+// Four pixels at once, one 16-bit lane per byte; the byte text leaves alone has
+// coverage 0, which keeps it as it is.
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+using TWords16 = uint16_t __attribute__((vector_size(32)));
+
+struct TColourLanes {
+    explicit TColourLanes(TColour colour) {
+        for (int i = 0; i < 16; i += 4) Lanes[i] = colour.Blue, Lanes[i + 1] = colour.Green, Lanes[i + 2] = colour.Red;
+    }
+    TWords16 Lanes{};
+};
+
+void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
+    TBytes16 covered, under;
+    std::memcpy(&covered, coverage, 16);
+    std::memcpy(&under, p, 16);
+    TWords16 a = __builtin_convertvector(covered, TWords16);
+    TWords16 blended = colour.Lanes * a + __builtin_convertvector(under, TWords16) * (255 - a);
+    ScaleBlendSum(blended);
+    TBytes16 result = __builtin_convertvector(blended, TBytes16);
+    std::memcpy(p, &result, 16);
+}
+
 void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t top, TColour colour) {
     int32_t x0 = std::max(left, 0), x1 = std::min(left + glyph.Width, view.Width);
     int32_t y0 = std::max(top, 0), y1 = std::min(top + glyph.Height, view.Height);
     if (x0 >= x1) return;
+    // Whole blocks, padding included, when the glyph's padded rows lie inside the buffer.
+    const bool inBlocks = left >= 0 && left + glyph.Stride <= view.Width;
+    const TColourLanes lanes(colour);
     for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* coverage = glyph.Coverage.data() + size_t(y - top) * size_t(glyph.Width) + size_t(x0 - left);
+        const uint8_t* coverage = glyph.Coverage.data() + (size_t(y - top) * size_t(glyph.Stride) + size_t(x0 - left)) * 4;
         uint8_t* p = PixelAt(view, x0, y);
-        for (int32_t x = x0; x < x1; ++x, ++coverage, p += 4) {
-            uint32_t a = *coverage;
-            if (a == 0) continue;
-            if (a == 255) {
-                p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
-            } else {
-                p[0] = Blend(p[0], colour.Blue, a), p[1] = Blend(p[1], colour.Green, a), p[2] = Blend(p[2], colour.Red, a);
-            }
+        if (inBlocks) {
+            for (int32_t x = 0; x < glyph.Width; x += BlendBlock) BlendBlockOfPixels(p + x * 4, coverage + x * 4, lanes);
+            continue;
+        }
+        for (int32_t x = x0; x < x1; ++x, coverage += 4, p += 4) {
+            if (*coverage != 0) BlendPixel(p, *coverage, colour);
         }
     }
 }

@@ -1,5 +1,7 @@
 // The item hit map: one cell per pixel of the page surface, each naming the
-// linked item drawn there or none. Rows are stored from the top down.
+// linked item drawn there or none. Rows are stored from the top down. Cells
+// change only through Create and FillRect: the map keeps the area its items
+// were put in, so that clearing the whole map clears only that area.
 #pragma once
 
 #include <cstdint>
@@ -29,4 +31,17 @@ public:
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<const TViewItem*> Cells;
+
+private:
+    struct TArea {  // inclusive; Right < Left when empty
+        int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+        bool Empty() const { return Right < Left || Bottom < Top; }
+        TArea Union(const TArea& other) const;
+        TArea Intersection(const TArea& other) const;
+        bool Contains(const TArea& other) const;
+    };
+
+    void Fill(const TArea& area, const TViewItem* item);
+
+    TArea Used;  // holds every cell that may name an item
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "graphics/class2d.h"
 
@@ -78,6 +80,29 @@ TEST_F(HitMap, OutsideTheMapIsNoItem) {
     for (auto [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{40, 0}, std::pair{0, 30},
                         std::pair{INT_MIN, INT_MAX}})
         EXPECT_EQ(Map.ItemAt(x, y), nullptr);
+}
+
+// Clearing touches only where items were put; any mix of fills, partial clears
+// and whole clears must leave the cells a plain cell-by-cell map would hold.
+TEST_F(HitMap, ClearsMatchFillingEveryCell) {
+    std::vector<const TViewItem*> model(size_t(Map.Width) * size_t(Map.Height), nullptr);
+    uint32_t state = 12345;
+    auto next = [&state](int32_t range) {
+        state = state * 1103515245u + 12345u;
+        return int32_t((state >> 8) % uint32_t(range));
+    };
+    for (int step = 0; step < 400; ++step) {
+        int32_t x1 = next(50) - 5, y1 = next(40) - 5, x2 = x1 + next(20) - 2, y2 = y1 + next(15) - 2;
+        const TViewItem* item = next(3) == 0 ? nullptr : Item(1 + next(3));
+        if (next(8) == 0) x1 = y1 = 0, x2 = Map.Width - 1, y2 = Map.Height - 1, item = nullptr;
+        Map.FillRect(x1, y1, x2, y2, item);
+        auto clampX = [this](int32_t x) { return std::clamp(x, 0, Map.Width - 1); };
+        auto clampY = [this](int32_t y) { return std::clamp(y, 0, Map.Height - 1); };
+        for (int32_t y = clampY(y1); y <= clampY(y2); ++y)
+            for (int32_t x = clampX(x1); x <= clampX(x2); ++x)
+                model[size_t(y) * size_t(Map.Width) + size_t(x)] = item;
+        ASSERT_EQ(Map.Cells, model) << "after step " << step;
+    }
 }
 
 TEST(HitMapSize, EmptyMapStoresNothing) {

@@ -91,7 +91,9 @@ TEST_F(DemoBookTest, LinksAndAnchorsMeetAndImagesAreInTheBook) {
     for (const TAnchor& anchor : Book->Anchors) anchorNames.insert(anchor.Name);
     bool external = false;
     for (const TStyleDescription& style : Book->Styles) {
-        if (style.Link.starts_with("#")) EXPECT_TRUE(anchorNames.count(style.Link.substr(1))) << style.Link;
+        if (style.Link.starts_with("#")) {
+            EXPECT_TRUE(anchorNames.count(style.Link.substr(1))) << style.Link;
+        }
         external = external || style.Link.starts_with("https://");
     }
     EXPECT_TRUE(external);
@@ -102,7 +104,9 @@ TEST_F(DemoBookTest, LinksAndAnchorsMeetAndImagesAreInTheBook) {
     for (size_t p = 0; p < Book->Pages.size(); ++p)
         for (const TLineDescription& line : Book->Pages[p].Lines)
             for (const TItemDescription& item : line.Items) {
-                if (item.Style == 3) EXPECT_EQ(Book->Anchors.at(item.Code).Page, int32_t(p));
+                if (item.Style == 3) {
+                    EXPECT_EQ(Book->Anchors.at(item.Code).Page, int32_t(p));
+                }
                 if (item.Style == 4) references.insert(item.Code);
                 if (IsImageStyle(item.Style)) {
                     EXPECT_LT(item.Code, Book->Images.size());
@@ -124,7 +128,9 @@ TEST_F(DemoBookTest, EveryPageOpensInTheReaderWindowWithoutRefusal) {
     }
     EXPECT_TRUE(linkStyles.count(4)) << "an anchor reference is a link";
     for (uint16_t style = BuiltInStyles; style < BuiltInStyles + Book->Styles.size(); ++style)
-        if (!StyleAt(style).Link.empty()) EXPECT_TRUE(linkStyles.count(style)) << StyleAt(style).Link;
+        if (!StyleAt(style).Link.empty()) {
+            EXPECT_TRUE(linkStyles.count(style)) << StyleAt(style).Link;
+        }
 }
 
 }  // namespace

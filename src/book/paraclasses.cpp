@@ -1,6 +1,7 @@
 #include "book/paraclasses.h"
 
 #include <string>
+#include <vector>
 
 #include "base/BZip2.h"
 #include "base/MyClasses.h"
@@ -134,7 +135,25 @@ void CheckItem(TRecordReader& reader, int64_t at, const TViewItem& item) {
                               std::to_string(AnchorList.size()) + " anchors");
 }
 
-TLine ReadLine(TRecordReader& reader) {
+uint16_t UInt16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+// The item array is read as one checked block (its count guarantees the bytes
+// are there) and taken apart in memory; `bytes` is reused from line to line.
+void ReadItems(TRecordReader& reader, TViewItems& items, std::vector<uint8_t>& bytes) {
+    int32_t count = reader.Count("item count", kItemBytes);
+    const int64_t start = reader.Position();
+    bytes.resize(static_cast<size_t>(count) * kItemBytes);
+    reader.Bytes(bytes.data(), count * kItemBytes, "items");
+    items.resize(static_cast<size_t>(count));
+    const uint8_t* field = bytes.data();
+    for (size_t i = 0; i < items.size(); ++i, field += kItemBytes) {
+        items[i].Code = UInt16At(field);
+        items[i].Style = UInt16At(field + 2);
+        CheckItem(reader, start + int64_t(i) * kItemBytes, items[i]);
+    }
+}
+
+TLine ReadLine(TRecordReader& reader, std::vector<uint8_t>& itemBytes) {
     TLine line(TLine::AlignJustified);
     line.Width = reader.Int32("line width");
     line.Height = reader.Int32("line height");
@@ -143,14 +162,7 @@ TLine ReadLine(TRecordReader& reader) {
     line.LeftIndent = reader.Int32("line left indent");
     line.RightIndent = reader.Int32("line right indent");
     line.Alignment = reader.Byte("line alignment");
-    int32_t count = reader.Count("item count", kItemBytes);
-    line.Items.resize(static_cast<size_t>(count));
-    for (TViewItem& item : line.Items) {
-        int64_t at = reader.Position();
-        item.Code = reader.UInt16("item code");
-        item.Style = reader.UInt16("item style");
-        CheckItem(reader, at, item);
-    }
+    ReadItems(reader, line.Items, itemBytes);
     return line;
 }
 
@@ -159,7 +171,8 @@ TLines DecodePageRecord(TMemFile& content) {
     int32_t count = reader.Count("line count", kLineHeaderBytes);
     TLines lines;
     lines.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) lines.push_back(ReadLine(reader));
+    std::vector<uint8_t> itemBytes;
+    for (int32_t i = 0; i < count; ++i) lines.push_back(ReadLine(reader, itemBytes));
     if (reader.Remaining() > 0)
         reader.Fail(std::to_string(reader.Remaining()) + " bytes after the last line");
     return lines;

@@ -93,13 +93,21 @@ public:
     }
 
     void Delete(TFontId id) {
+        if (id == LastFound) LastFound = 0;
         Handles.erase(id);
         TrimRealised();
     }
 
+    // Text is drawn and measured a character at a time, mostly in the font
+    // found last; a handle stays where it is until it is deleted.
     const THandle* Find(TFontId id) {
+        if (id == LastFound && id != 0) return LastHandle;
         auto it = Handles.find(id);
-        if (it != Handles.end()) return &it->second;
+        if (it != Handles.end()) {
+            LastFound = id;
+            LastHandle = &it->second;
+            return LastHandle;
+        }
         if (!StockFont) {
             StockFont = Realise(TFontSpec{"", 16, 400, false, false, false});
             StockHandle.Font = StockFont;
@@ -272,6 +280,8 @@ private:
     std::map<std::pair<std::string, int>, FT_Face> Faces;
     std::map<TRealKey, std::shared_ptr<TRealFont>> Realised;
     std::unordered_map<TFontId, THandle> Handles;
+    TFontId LastFound = 0;  // 0: none
+    const THandle* LastHandle = nullptr;
     std::shared_ptr<TRealFont> StockFont;
     THandle StockHandle;
     TFontId NextId = 1;
@@ -337,20 +347,27 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
     std::memcpy(p, &result, 16);
 }
 
+// Rows of whole blocks, padding included; the caller makes sure the padded
+// rows lie inside the buffer.
+void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t y0, int32_t y1,
+                        int32_t top, TColour colour) {
+    const TColourLanes lanes(colour);
+    const size_t rowBytes = size_t(glyph.Stride) * 4;
+    const ptrdiff_t pixelRowStep = -ptrdiff_t(view.Width) * 4;  // rows are stored bottom-up
+    const uint8_t* coverage = glyph.Coverage.data() + size_t(y0 - top) * rowBytes;
+    uint8_t* row = PixelAt(view, left, y0);
+    for (int32_t y = y0; y < y1; ++y, coverage += rowBytes, row += pixelRowStep)
+        for (size_t x = 0; x < rowBytes; x += BlendBlock * 4) BlendBlockOfPixels(row + x, coverage + x, lanes);
+}
+
 void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t top, TColour colour) {
     int32_t x0 = std::max(left, 0), x1 = std::min(left + glyph.Width, view.Width);
     int32_t y0 = std::max(top, 0), y1 = std::min(top + glyph.Height, view.Height);
-    if (x0 >= x1) return;
-    // Whole blocks, padding included, when the glyph's padded rows lie inside the buffer.
-    const bool inBlocks = left >= 0 && left + glyph.Stride <= view.Width;
-    const TColourLanes lanes(colour);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (left >= 0 && left + glyph.Stride <= view.Width) return BlendGlyphInBlocks(view, glyph, left, y0, y1, top, colour);
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* coverage = glyph.Coverage.data() + (size_t(y - top) * size_t(glyph.Stride) + size_t(x0 - left)) * 4;
         uint8_t* p = PixelAt(view, x0, y);
-        if (inBlocks) {
-            for (int32_t x = 0; x < glyph.Width; x += BlendBlock) BlendBlockOfPixels(p + x * 4, coverage + x * 4, lanes);
-            continue;
-        }
         for (int32_t x = x0; x < x1; ++x, coverage += 4, p += 4) {
             if (*coverage != 0) BlendPixel(p, *coverage, colour);
         }

@@ -34,9 +34,10 @@ TTextExtent TSurface::MeasureText(std::string_view text) const {
     return {plat::TextWidth(DC->Font, text), plat::FontMetrics(DC->Font).Height};
 }
 
-int32_t TSurface::TextWidth(std::string_view text) const { return MeasureText(text).Width; }
+// Items are measured a character at a time: each measure asks only for what it needs.
+int32_t TSurface::TextWidth(std::string_view text) const { return plat::TextWidth(DC->Font, text); }
 
-int32_t TSurface::TextHeight(std::string_view text) const { return MeasureText(text).Height; }
+int32_t TSurface::TextHeight(std::string_view) const { return plat::FontMetrics(DC->Font).Height; }
 
 int32_t TSurface::Ascent() const { return plat::FontMetrics(DC->Font).Ascent; }
 

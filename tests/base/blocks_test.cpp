@@ -7,6 +7,7 @@
 #include "base/BZip2.h"
 #include "base/BookError.h"
 #include "tools/bookwriter.h"
+#include "support/mem_stream.h"
 
 namespace {
 
@@ -75,17 +76,6 @@ TEST(DecompressBuffer, TheSizeCapHoldsExactlyAtItsLimit) {
 }
 
 // ---- ReadBlock
-
-namespace {
-
-TMemFile StreamOf(const std::vector<uint8_t>& bytes) {
-    TMemFile file;
-    file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    file.Seek(0);
-    return file;
-}
-
-}  // namespace
 
 TEST(ReadBlock, ReplacesTheTargetAndLeavesTheSourceAfterTheBlock) {
     auto content = Repetitive(4000);

@@ -6,17 +6,7 @@
 #include "base/Records.h"
 #include "book/bookstyle.h"
 #include "tools/bookwriter.h"
-
-namespace {
-
-TMemFile StreamOf(const std::vector<uint8_t>& bytes) {
-    TMemFile file;
-    file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    file.Seek(0);
-    return file;
-}
-
-}  // namespace
+#include "support/mem_stream.h"
 
 TEST(BookWriter, ImagesAreStoredBottomRowFirst) {
     // 2 x 3, rows top-down: (10, 11), (20, 21), (30, 31).

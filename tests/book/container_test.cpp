@@ -10,6 +10,7 @@
 #include "book/container_fixture.h"
 #include "book/loading.h"
 #include "support/temp_dir.h"
+#include "support/mem_stream.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at) {
 
 void PutInt32At(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-TMemFile StreamOf(const std::vector<uint8_t>& bytes) {
-    TMemFile file;
-    file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    file.Seek(0);
-    return file;
 }
 
 }  // namespace

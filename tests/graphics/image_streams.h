@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/MyClasses.h"
+#include "support/mem_stream.h"
 
 inline std::vector<uint8_t> Bzip2(const std::vector<uint8_t>& raw) {
     std::vector<uint8_t> packed(raw.size() + raw.size() / 100 + 600);
@@ -43,8 +44,3 @@ inline std::vector<uint8_t> ImageStream(int32_t width, int32_t height, const std
     return RawImageStream(static_cast<int32_t>(block.size()), width, height, block);
 }
 
-inline TMemFile MemFileOf(const std::vector<uint8_t>& bytes) {
-    TMemFile file;
-    file.Data = bytes;
-    return file;
-}

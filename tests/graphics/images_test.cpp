@@ -318,7 +318,7 @@ TEST(ImageStream, LoadKeepsTheStorageKindAndTakesTheBufferAsItStands) {
     const auto bytes = BufferBytes(3, 2);
     for (bool withDC : {true, false}) {
         TXif image(1, 1, withDC);
-        TMemFile file = MemFileOf(ImageStream(3, 2, bytes));
+        TMemFile file = StreamOf(ImageStream(3, 2, bytes));
         image.LoadFromStream(file);
         EXPECT_EQ(file.Position(), file.Size());
         EXPECT_EQ(image.HasDC(), withDC);
@@ -336,7 +336,7 @@ TEST(ImageStream, ConsecutiveStreamsLoadInTurn) {
     auto bytes = ImageStream(2, 2, BufferBytes(2, 2));
     const auto second = ImageStream(1, 3, BufferBytes(1, 3));
     bytes.insert(bytes.end(), second.begin(), second.end());
-    TMemFile file = MemFileOf(bytes);
+    TMemFile file = StreamOf(bytes);
     TXif image;
     image.LoadFromStream(file);
     EXPECT_EQ(image.Width, 2);
@@ -346,7 +346,7 @@ TEST(ImageStream, ConsecutiveStreamsLoadInTurn) {
 }
 
 TEST(ImageStream, EmptyPictureLoads) {
-    TMemFile file = MemFileOf(ImageStream(0, 4, {}));
+    TMemFile file = StreamOf(ImageStream(0, 4, {}));
     TXif image(2, 2, false);
     image.LoadFromStream(file);
     EXPECT_EQ(image.Width, 0);
@@ -384,7 +384,7 @@ std::vector<TDamagedStream> DamagedStreams() {
 
 TEST(ImageStream, DamagedStreamsRaiseBookError) {
     for (const auto& stream : DamagedStreams()) {
-        TMemFile file = MemFileOf(stream.Bytes);
+        TMemFile file = StreamOf(stream.Bytes);
         TXif image(2, 2, true);
         EXPECT_THROW(image.LoadFromStream(file), TBookError) << stream.Name;
     }
@@ -394,7 +394,7 @@ TEST(ImageStream, ErrorsNameTheStreamAndAnOffsetInsideIt) {
     auto bytes = std::vector<uint8_t>(5, 0);  // the stream starts at byte 5
     const auto stream = RawImageStream(1, -4, 3, {0});
     bytes.insert(bytes.end(), stream.begin(), stream.end());
-    TMemFile file = MemFileOf(bytes);
+    TMemFile file = StreamOf(bytes);
     file.Seek(5);
     TXif image;
     try {

@@ -9,6 +9,7 @@
 #include "tools/bookwriter.h"
 #include "tools/cmd_info.h"
 #include "tools/json.h"
+#include "support/mem_stream.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ std::string PlainStyleJson(int kind) {
 std::string BuiltInStylesJson() {
     return PlainStyleJson(0) + ",\n" + PlainStyleJson(2) + ",\n" + PlainStyleJson(4) + ",\n" + PlainStyleJson(0) +
            ",\n" + PlainStyleJson(0);
-}
-
-TMemFile StreamOf(const std::vector<uint8_t>& bytes) {
-    TMemFile file;
-    file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return file;
 }
 
 }  // namespace

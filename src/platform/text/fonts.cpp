@@ -336,7 +336,15 @@ struct TColourLanes {
     TWords16 Lanes{};
 };
 
+// A block the glyph does not touch blends to what is there: skip it.
+bool Uncovered(const uint8_t* coverage) {
+    uint64_t halves[2];
+    std::memcpy(halves, coverage, 16);
+    return (halves[0] | halves[1]) == 0;
+}
+
 void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
+    if (Uncovered(coverage)) return;
     TBytes16 covered, under;
     std::memcpy(&covered, coverage, 16);
     std::memcpy(&under, p, 16);

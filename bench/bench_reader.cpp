@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/MyClasses.h"
+#include "graphics/embed.h"
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -50,6 +51,7 @@ void KeyToPaint(benchmark::State& state, bool spread) {
     plat::Start(plat::TBackendKind::Headless);
     plat::headless::Reset();
     InitStdWin();
+    LoadInterfaceImages();
     auto source = std::make_unique<TMemFile>();
     source->Data = WriteBook(TextBook(spread));
     TLeafkit* reader = NewWindow<TLeafkit>(std::move(source));

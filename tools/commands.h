@@ -18,6 +18,7 @@ int RunBind(TCommandArgs args);
 int RunDemoBook(TCommandArgs args);
 int RunRender(TCommandArgs args);
 int RunLinks(TCommandArgs args);
+int RunInterfaceImages(TCommandArgs args);
 
 struct TCommand {
     std::string_view Name;
@@ -31,6 +32,8 @@ inline constexpr TCommand kCommands[] = {
     {"demo-book", "demo-book OUT              write the demo book the default build attaches", RunDemoBook},
     {"render", "render BOOK --page N --out FILE.png  draw a page as the reader shows it", RunRender},
     {"links", "links BOOK --page N        list the page's link rectangles as JSON", RunLinks},
+    {"interface-images", "interface-images OUT.cpp [--png DIR]  draw the reader's built-in pictures into OUT.cpp",
+     RunInterfaceImages},
 };
 
 // Exit statuses.

@@ -5,6 +5,7 @@
 #include "base/MyClasses.h"
 #include "book/paraclasses.h"
 #include "graphics/class2d.h"
+#include "graphics/embed.h"
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -13,6 +14,7 @@
 TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
     plat::headless::Reset();
     InitStdWin();
+    LoadInterfaceImages();
     Reader = NewWindow<TLeafkit>(std::move(source));
     try {
         TurnTo(page);

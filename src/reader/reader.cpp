@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/BookError.h"
+#include "graphics/embed.h"
 #include "platform/platform.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -13,6 +14,7 @@ namespace {
 // The reader window, or none when the book cannot be opened.
 TLeafkit* OpenReader() {
     try {
+        LoadInterfaceImages();
         return NewWindow<TLeafkit>();
     } catch (const TBookError& error) {
         std::cerr << "leafkit: the book cannot be read: " << error.what() << '\n';

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/MyClasses.h"
+#include "graphics/embed.h"
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -78,6 +79,7 @@ protected:
         ASSERT_TRUE(plat::Start(plat::TBackendKind::Headless));
         hl::Reset(1024, 768, startTicks);
         InitStdWin();
+        LoadInterfaceImages();
     }
 
     TLeafkit& Open(const TBookDescription& book) {

@@ -1,5 +1,6 @@
 // From a key press to the painted window: the page turn, its rendering (page
-// decoding, text, page numbers) and the composition and transfer to the window.
+// decoding, text, page numbers) and the transfer to the window; and one step of
+// the controls' fade.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,10 +70,47 @@ void KeyToPaint(benchmark::State& state, bool spread) {
     reader->Destroy();
 }
 
+// One step of the controls' fade: the timer tick that changes the opacity,
+// composing the hovered corner's rectangle over the page and transferring the
+// display to the window. 680 x 450, the corner hovered.
+void BM_FadeStep(benchmark::State& state) {
+    plat::Start(plat::TBackendKind::Headless);
+    plat::headless::Reset();
+    InitStdWin();
+    LoadInterfaceImages();
+    TBookDescription book = TextBook(false);
+    book.Header.Width = 680;
+    book.Header.Height = 450;
+    book.Header.RightMargin = 40;
+    auto source = std::make_unique<TMemFile>();
+    source->Data = WriteBook(book);
+    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source));
+    reader->Show();
+    reader->Book->GoToPage(3);
+    const plat::TRect rect = plat::headless::State(reader->Handle).Rect;
+    plat::headless::MoveMouse(rect.Right - 10, rect.Bottom - 10);
+    plat::headless::ClearScript();
+    SendMessage(reader->Handle, WM_MOUSEMOVE, 0, uint32_t(440 << 16 | 670));
+    if (reader->Fade.HoverGroup != 2) state.SkipWithError("the corner is not hovered");
+    uint32_t presents = plat::headless::State(reader->Handle).Presents;
+    bool early = true;
+    for (auto _ : state) {
+        // Two steps of the fade-in in turn, so the opacity changes every time.
+        reader->Fade.FadeCount = early ? -6 : -5;
+        early = !early;
+        SendMessage(reader->Handle, WM_TIMER, 1);
+    }
+    presents = plat::headless::State(reader->Handle).Presents - presents;
+    if (presents != state.iterations()) state.SkipWithError("a fade step did not paint the window");
+    reader->Terminate();
+    reader->Destroy();
+}
+
 void BM_KeyToPaintSinglePage(benchmark::State& state) { KeyToPaint(state, false); }
 void BM_KeyToPaintSpread(benchmark::State& state) { KeyToPaint(state, true); }
 
 BENCHMARK(BM_KeyToPaintSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeyToPaintSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FadeStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "reader/ReaderClass.h"
 #include "tools/commands.h"
 #include "tools/pagesession.h"
 #include "tools/pngfile.h"
@@ -16,35 +17,53 @@ struct TPageArgs {
     std::string Book;
     int32_t Page = 0;
     std::string Out;
+    bool Display = false;
+    std::optional<int32_t> Hover;
+    std::optional<int32_t> Alpha;
 };
 
-std::optional<int32_t> ParsePage(const std::string& text) {
-    int32_t page = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+std::optional<int32_t> ParseNumber(const std::string& text) {
+    int32_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return page;
+    return number;
 }
 
-// BOOK --page N, and --out FILE when wanted.
-std::optional<TPageArgs> ParsePageArgs(TCommandArgs args, bool wantsOut) {
-    const size_t expected = wantsOut ? 5 : 3;
-    if (args.size() != expected) return std::nullopt;
+bool Within(const std::optional<int32_t>& value, int32_t low, int32_t high) {
+    return !value || (*value >= low && *value <= high);
+}
+
+// BOOK --page N, then --out FILE and the display options when wanted; each
+// option at most once.
+std::optional<TPageArgs> ParsePageArgs(TCommandArgs args, bool forRender) {
+    if (args.empty()) return std::nullopt;
     TPageArgs parsed;
     parsed.Book = args[0];
-    bool havePage = false;
-    for (size_t i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--page" && !havePage) {
-            std::optional<int32_t> page = ParsePage(args[i + 1]);
-            if (!page) return std::nullopt;
-            parsed.Page = *page;
-            havePage = true;
-        } else if (args[i] == "--out" && wantsOut && parsed.Out.empty()) {
-            parsed.Out = args[i + 1];
+    std::optional<int32_t> page;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (forRender && option == "--display" && !parsed.Display) {
+            parsed.Display = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return std::nullopt;
+        const std::string& value = args[++i];
+        if (option == "--page" && !page) {
+            if (!(page = ParseNumber(value))) return std::nullopt;
+        } else if (forRender && option == "--out" && parsed.Out.empty()) {
+            parsed.Out = value;
+        } else if (forRender && option == "--hover" && !parsed.Hover) {
+            if (!(parsed.Hover = ParseNumber(value))) return std::nullopt;
+        } else if (forRender && option == "--alpha" && !parsed.Alpha) {
+            if (!(parsed.Alpha = ParseNumber(value))) return std::nullopt;
         } else {
             return std::nullopt;
         }
     }
-    if (!havePage || (wantsOut && parsed.Out.empty())) return std::nullopt;
+    if (!page || (forRender && parsed.Out.empty())) return std::nullopt;
+    if (!parsed.Display && (parsed.Hover || parsed.Alpha)) return std::nullopt;
+    if (!Within(parsed.Hover, 0, ControlGroups - 1) || !Within(parsed.Alpha, 0, 100)) return std::nullopt;
+    parsed.Page = *page;
     return parsed;
 }
 
@@ -57,9 +76,16 @@ int UsageOf(const char* usage) {
 
 int RunRender(TCommandArgs args) {
     std::optional<TPageArgs> parsed = ParsePageArgs(args, true);
-    if (!parsed) return UsageOf("render BOOK --page N --out FILE.png");
+    if (!parsed)
+        return UsageOf("render BOOK --page N --out FILE.png [--display [--hover GROUP] [--alpha PERCENT]]");
     TPageSession session(OpenBookFile(parsed->Book), parsed->Page);
-    WritePng(parsed->Out, session.PageImage());
+    if (parsed->Display) {
+        // Without --alpha the group shows at the opacity it fades in to.
+        const auto group = uint16_t(parsed->Hover.value_or(0));
+        WritePng(parsed->Out, session.DisplayImage(group, parsed->Alpha.value_or(GroupBrightness[group])));
+    } else {
+        WritePng(parsed->Out, session.PageImage());
+    }
     return kCommandDone;
 }
 

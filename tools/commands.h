@@ -30,7 +30,10 @@ inline constexpr TCommand kCommands[] = {
     {"info", "info BOOK                  print the book's container as JSON", RunInfo},
     {"bind", "bind READER BOOK -o OUT    attach BOOK to a copy of READER", RunBind},
     {"demo-book", "demo-book OUT              write the demo book the default build attaches", RunDemoBook},
-    {"render", "render BOOK --page N --out FILE.png  draw a page as the reader shows it", RunRender},
+    {"render",
+     "render BOOK --page N --out FILE.png [--display [--hover GROUP] [--alpha PERCENT]]  draw a page as the reader "
+     "shows it; with --display as the window shows it, the controls of GROUP (1-5) faded in",
+     RunRender},
     {"links", "links BOOK --page N        list the page's link rectangles as JSON", RunLinks},
     {"interface-images", "interface-images OUT.cpp [--png DIR]  draw the reader's built-in pictures into OUT.cpp",
      RunInterfaceImages},

@@ -48,6 +48,13 @@ void TPageSession::Close() {
 
 plat::TPixelView TPageSession::PageImage() const { return Reader->Surface->View(); }
 
+plat::TPixelView TPageSession::DisplayImage(uint16_t group, double opacity) {
+    Reader->Fade.HoverGroup = group;
+    Reader->Fade.FadeAlpha = opacity;
+    Reader->Compose();
+    return Reader->Display->View();
+}
+
 std::vector<TRegisteredRect> TPageSession::RegisteredRects() {
     std::vector<TRegisteredRect> rects;
     T2D& map = *Reader->HitMap;

@@ -33,6 +33,9 @@ public:
 
     // The page image the window rendered (its Surface).
     plat::TPixelView PageImage() const;
+    // What the window shows with that control group hovered at that opacity
+    // in percent (its Display); group 0 shows the page alone.
+    plat::TPixelView DisplayImage(uint16_t group, double opacity);
     // Draws the view once more and returns every item rectangle entered into
     // the item map, in drawing order. Drawing again changes nothing: widened
     // spaces stay in the items' width caches.

@@ -1,5 +1,8 @@
 #include "reader/ReaderClass.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -9,18 +12,41 @@
 #include "book/imageclass.h"
 #include "book/loading.h"
 #include "graphics/drawing.h"
-#include "reader/clicks.h"
+#include "graphics/embed.h"
 
 namespace {
 
 constexpr uint32_t ReaderTimerId = 1;
 constexpr uint32_t ReaderTimerMs = 50;
-constexpr int32_t FadeIdle = 0xFFFF;
+constexpr int32_t FadeIdle = TFadeState::FadeIdle;
+constexpr int32_t FadeInStart = TFadeState::FadeInStart;
+constexpr int32_t ShownTicks = 80;
+constexpr int32_t FadeOutEnd = 120;
+constexpr int32_t FadeOutTicks = FadeOutEnd - ShownTicks;
+constexpr int32_t LinkBrightness = 1;
+constexpr int32_t HoldTicksBeforeRepeat = 20;
+constexpr int32_t InitialHoldTicks = 1000;
+
+// Control groups and ids.
+constexpr uint16_t GroupButtons = 1, GroupNextPage = 2, GroupPreviousPage = 3, GroupWindow = 4, GroupSlider = 5;
+constexpr uint8_t IdAbout = 1, IdPrint = 2, IdBack = 4;
+constexpr uint8_t IdClose = 1, IdMinimise = 2;
+constexpr uint8_t IdFirst = 1;
+
+// The page corners' hot areas reach this far up and in from the bottom corners.
+constexpr int32_t CornerReach = 150;
+constexpr int32_t SliderWidth = 20;
+constexpr int32_t SliderBottomGap = 20;
+constexpr TPixel SliderTrack = 0xDDDDDD;
+constexpr TPixel SliderFrame = 1;  // nearly black: 0 would be see-through
+// The thumb keeps clear of the track's frame and is at least this tall.
+constexpr int32_t ThumbMinHeight = 3;
+constexpr int32_t ThumbFirstRow = 3;
 constexpr uint32_t SpaceRepeatMs = 10000;
 constexpr uint32_t KeyV = 86;
 constexpr uint16_t DigitStyle = 2;
 constexpr TPixel White = 0xFFFFFF;
-constexpr TPixel Black = 0;
+constexpr TPixel Black = 0;  // also the overlay's "no picture"
 
 // The page images are allocated at the book's size: a damaged header must not
 // ask for images the machine cannot hold, nor for a spread without a half.
@@ -48,6 +74,9 @@ void Tile(const TXif& tile, tview& target) {
 
 }  // namespace
 
+const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
+int32_t Brightness = 80;
+
 TLeafkit::TLeafkit(std::unique_ptr<TFile> source) : BookSource(std::move(source)) {}
 
 TLeafkit::~TLeafkit() {
@@ -66,11 +95,13 @@ const TMessageTable* TLeafkit::Messages() const {
 // ---- Start-up and shutdown
 
 void TLeafkit::AfterCreate() {
-    HoldTicks = 1000;
-    ButtonHeld = false;
-    FadeCount = FadeIdle;
+    if (!InterfaceImagesLoaded())
+        throw std::logic_error("the reader window needs the built-in pictures: LoadInterfaceImages first");
+    Hold.HoldTicks = InitialHoldTicks;
+    Hold.ButtonHeld = false;
+    Fade.FadeCount = FadeIdle;
     plat::StartTimer(Handle, ReaderTimerId, ReaderTimerMs);
-    Dragging = false;
+    Drag.Dragging = false;
     SetStyle(WS_SYSMENU);
     OpenBook();
     Book->OnPageChanged = [this] { PageChanged(); };
@@ -114,6 +145,7 @@ void TLeafkit::CreateSurfaces() {
     Surface->GlyphTransparency = header.GlyphTransparency;
     Surface->GlyphKey = (Surface->GlyphKey & 0xFF000000u) | header.GlyphKeyPixel();
     Display = std::make_unique<TXif>(ViewWidth, header.Height, false);
+    DisplayState = {};
 }
 
 void TLeafkit::SizeAndCentre() {
@@ -153,7 +185,7 @@ void TLeafkit::AdjustWidth() {
     if (target == 0) return;
     ViewWidth = target;
     ResetFade();
-    SliderDragging = false;
+    Slider.SliderDragging = false;
     SetSize(target, Height());
     CreateSurfaces();
     LayoutControls();
@@ -171,6 +203,7 @@ void TLeafkit::PageChanged() {
 }
 
 void TLeafkit::Render() {
+    DisplayState.Stale = true;
     DrawBackground();
     HitMap->FillRect(0, 0, HitMap->Width - 1, HitMap->Height - 1, nullptr);
     DrawPage(Book->CurrentContent(), Book->Header.LeftMargin);
@@ -225,12 +258,185 @@ void TLeafkit::DrawPageNumber(int32_t page, int32_t x, int32_t width) {
     DrawLine(x, line, top, width);
 }
 
-void TLeafkit::Compose() { Surface->DrawOnto(*Display, 0, 0); }
+// ---- Controls
+
+// The corners at the bottom, the button column at the top left, close and
+// minimise at the top right; the slider follows in LayoutSlider.
+void TLeafkit::LayoutControls() {
+    const int32_t w = ViewWidth, h = Book->Header.Height;
+    ClearClickRects();
+    Fade.HoverGroup = 0;
+    CreateClickMap(w, h);
+    ClickMap.Clear(0);
+    AddClickTriangle(1, h - CornerReach, 1, CornerReach, h - 1, GroupPreviousPage, IdFirst);
+    AddClickTriangle(w - 1, h - CornerReach, w - CornerReach, w - 1, h - 1, GroupNextPage, IdFirst);
+    // The next-page corner's highlight starts below the slider.
+    FindClickRect(GroupNextPage)->Top = SliderBottom() + 1;
+    const int32_t c = CloseImage.Width;
+    AddClickBox(w - c, 0, w, c, GroupWindow, IdClose);
+    AddClickBox(w - 2 * c - 2, 0, w - c - 1, c, GroupWindow, IdMinimise);  // one free column between
+
+    ControlOverlay.Clear(0);
+    NextCornerImage.DrawOnto(ControlOverlay, w - NextCornerImage.Width - 1, h - NextCornerImage.Height - 1);
+    PrevCornerImage.DrawOnto(ControlOverlay, 1, h - PrevCornerImage.Height - 1);
+    int32_t y = 1;
+    PlaceButton(AboutImage, 1, y, GroupButtons, IdAbout);
+    y += AboutImage.Height;
+    if (Book->Header.PrintEnabled != 0) {
+        PlaceButton(PrintImage, 1, y, GroupButtons, IdPrint);
+        y += PrintImage.Height;
+    }
+    PlaceButton(BackImage, 1, y, GroupButtons, IdBack);
+    CloseImage.DrawOnto(ControlOverlay, w - c, 0);
+    MinimiseImage.DrawOnto(ControlOverlay, w - 2 * c - 2, 0);
+}
+
+void TLeafkit::PlaceButton(const TXif& picture, int32_t x, int32_t y, uint16_t group, uint8_t id) {
+    AddClickBox(x, y, x + picture.Width, y + picture.Height, group, id);
+    picture.DrawOnto(ControlOverlay, x, y);
+}
+
+int32_t TLeafkit::SliderBottom() const { return Height() - Book->Header.BottomMargin - SliderBottomGap; }
+
+void TLeafkit::LayoutSlider() {
+    Slider.SliderRect = {ViewWidth - SliderWidth, CloseImage.Height + 1, ViewWidth, SliderBottom()};
+    if (!Slider.Shown()) return;
+    const TSliderRect& r = Slider.SliderRect;
+    AddClickBox(r.Left, r.Top, r.Right, r.Bottom, GroupSlider, IdFirst);
+    DrawSlider();
+}
+
+void TLeafkit::DrawSlider() {
+    if (!Slider.Shown()) return;
+    const TSliderRect& r = Slider.SliderRect;
+    ControlOverlay.FillRect(r.Left + 1, r.Top + 1, r.Right - 2, r.Bottom, SliderTrack);
+    ControlOverlay.FillRect(r.Left, r.Top + 1, r.Left, r.Bottom, SliderFrame);
+    ControlOverlay.FillRect(r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom, SliderFrame);
+    ControlOverlay.FillRect(r.Left, r.Top + 1, r.Right - 1, r.Top + 1, SliderFrame);
+    ControlOverlay.FillRect(r.Left, r.Bottom, r.Right - 1, r.Bottom, SliderFrame);
+    DrawThumb(Book->CurrentPage(), SliderFrame);
+}
+
+int32_t TLeafkit::PageCount() const { return SaturateToInt32(int64_t(Book->Pages.size())); }
+
+// The page's share of the track, kept at least three rows tall and clear of
+// the track's frame at both ends.
+void TLeafkit::DrawThumb(int32_t page, TPixel colour) {
+    const int32_t pages = PageCount();
+    if (!Slider.Shown() || pages < 1) return;
+    const TSliderRect& r = Slider.SliderRect;
+    const int32_t h = r.Bottom - r.Top;
+    const double share = double(h) / pages;
+    auto a = int32_t(std::nearbyint(page * share));
+    auto b = int32_t(std::nearbyint(a + share));
+    while (b - a < ThumbMinHeight) --a, ++b;
+    while (a < ThumbFirstRow) ++a, ++b;
+    while (b >= h - 1) {
+        --b;
+        if (a > ThumbFirstRow) --a;
+    }
+    ControlOverlay.Outline(r.Left + 2, r.Top + a, r.Right - 3, r.Top + b, colour);
+    ControlOverlay.FillRect(r.Left + 3, r.Top + a + 1, r.Right - 4, r.Top + b - 1, White);
+}
+
+// The page whose share of the track holds row y: (y - top) / (h / pages) in
+// exact arithmetic, truncated toward zero, so that a track shorter than the
+// page count still divides by its true share.
+void TLeafkit::SliderSeek(int32_t, int32_t y) {
+    const int32_t pages = PageCount();
+    if (!Slider.Shown() || pages < 1) return;
+    const TSliderRect& r = Slider.SliderRect;
+    const int64_t page = (int64_t(y) - r.Top) * pages / (int64_t(r.Bottom) - r.Top);
+    Book->GoToPage(SaturateToInt32(page));
+}
+
+void TLeafkit::Compose() {
+    RestoreDisplay();
+    if (Fade.HoverGroup == 0) return;
+    const TClickRect* found = FindClickRect(Fade.HoverGroup);
+    if (!found) return;
+    const TClickRect r = *found;
+    const double transparency = std::trunc((100 - Fade.FadeAlpha) * 2.5);
+    ControlOverlay.BlendRect(*Display, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top + 1, r.Left, r.Top, Black,
+                             uint8_t(std::clamp(transparency, 0.0, 255.0)));
+    DisplayState.Blended = r;
+}
+
+// Display becomes a copy of Surface again: all of it after the page was drawn,
+// else only the rectangle blended last.
+void TLeafkit::RestoreDisplay() {
+    if (DisplayState.Stale) {
+        Surface->DrawOnto(*Display, 0, 0);
+    } else if (const std::optional<TClickRect>& r = DisplayState.Blended) {
+        Surface->CopyRect(*Display, r->Left, r->Top, r->Right - r->Left, r->Bottom - r->Top + 1, r->Left, r->Top);
+    }
+    DisplayState = {.Stale = false, .Blended = std::nullopt};
+}
+
+void TLeafkit::RepaintIfFading() {
+    if (Fade.FadeCount != FadeIdle) Paint();
+}
+
+// The edges count as inside.
+bool TLeafkit::PointerInside(plat::TPoint cursor) const {
+    return Left() <= cursor.X && cursor.X <= Left() + Width() && Top() <= cursor.Y && cursor.Y <= Top() + Height();
+}
+
+plat::TPoint TLeafkit::CursorPagePos() const {
+    const plat::TPoint cursor = plat::CursorPos();
+    if (!PointerInside(cursor)) return {-1, -1};
+    plat::TPoint page{cursor.X - Left(), cursor.Y - Top()};
+    MapPoint(page.X, page.Y);
+    return page;
+}
+
+// Leaving the window while the controls are shown ends their fade at once.
+void TLeafkit::CheckPointerLeft() {
+    if (PointerInside(plat::CursorPos())) return;
+    if (Fade.FadeCount > 0 && Fade.FadeCount < ShownTicks) Fade.FadeCount = FadeOutEnd - 1;
+}
+
+// A corner held for more than a second turns a page on every tick.
+void TLeafkit::HoverAutoPage() {
+    if (Hold.ButtonHeld && CursorPagePos().X > -1)
+        ++Hold.HoldTicks;
+    else
+        Hold.HoldTicks = 0;
+    if (Hold.HoldTicks <= HoldTicksBeforeRepeat) return;
+    if (Fade.HoverGroup == GroupNextPage)
+        Book->NextPage();
+    else if (Fade.HoverGroup == GroupPreviousPage)
+        Book->PreviousPage();
+}
+
+// The fade clock, every 50 ms.
+void TLeafkit::Timer(uint32_t) {
+    if (Fade.FadeCount == FadeIdle) return;
+    HoverAutoPage();
+    CheckPointerLeft();
+    const int32_t n = ++Fade.FadeCount;
+    const double previous = Fade.FadeAlpha;
+    const double full = Brightness;
+    if (n < 0) Fade.FadeAlpha = full * (-FadeInStart + n) / -FadeInStart;
+    if (n >= 1 && n <= ShownTicks) Fade.FadeAlpha = full;
+    if (n > ShownTicks) Fade.FadeAlpha = full * (FadeOutEnd - n) / FadeOutTicks;
+    if (n > FadeOutEnd) Fade.FadeCount = FadeIdle;
+    if (Fade.FadeCount == FadeIdle) Fade.FadeAlpha = 0;
+    // The display is built anew for the repaint, so that it shows this opacity.
+    NeedsCompose = true;
+    if (Fade.FadeAlpha != previous) RepaintIfFading();
+    NeedsCompose = true;
+}
 
 void TLeafkit::Paint() {
     if (!NeedsCompose && !plat::NeedsPaint(Handle)) return;
-    if (NeedsCompose) Compose();
-    Display->DrawToDC(DC, 0, 0);
+    if (Fade.HoverGroup == 0) {
+        // With no group hovered the display would be a copy of the page.
+        Surface->DrawToDC(DC, 0, 0);
+    } else {
+        if (NeedsCompose) Compose();
+        Display->DrawToDC(DC, 0, 0);
+    }
     plat::ValidateWindow(Handle);
     NeedsCompose = false;
 }
@@ -242,41 +448,100 @@ void TLeafkit::MapPoint(int32_t& x, int32_t& y) const {
     if (y >= Height()) y = 0;
 }
 
+// A position that arrived as two unsigned 16-bit halves (left of or above the
+// window as 32768 and more), brought to the nearest point of the window.
+plat::TPoint TLeafkit::ClampToWindow(int32_t x, int32_t y) const {
+    return {std::clamp<int32_t>(int16_t(uint16_t(x)), 0, std::max(Width() - 1, 0)),
+            std::clamp<int32_t>(int16_t(uint16_t(y)), 0, std::max(Height() - 1, 0))};
+}
+
 void TLeafkit::MouseMove(int32_t x, int32_t y) {
+    const plat::TPoint clamped = ClampToWindow(x, y);
     MapPoint(x, y);
-    if (Dragging) {
+    if (Drag.Dragging) {
         const plat::TPoint cursor = plat::CursorPos();
-        MoveTo(cursor.X - DragX, cursor.Y - DragY);
+        MoveTo(cursor.X - Drag.DragX, cursor.Y - Drag.DragY);
     }
-    if (x < Surface->Width && y < Surface->Height && HitMap->ItemAt(x, y)) plat::SetCursor(HandCursor);
+    // Past the window's edges the slider follows the pointer's nearest point
+    // on the window, not the mapped one.
+    if (Slider.SliderDragging) SliderSeek(clamped.X, clamped.Y);
+    HoverControls(x, y);
+    if (x < Surface->Width && y < Surface->Height && HitMap->ItemAt(x, y)) {
+        plat::SetCursor(HandCursor);
+        Brightness = LinkBrightness;
+    }
+}
+
+// Moving onto a control from idle fades its group in; moving within it keeps
+// it shown; moving to another group fades that one in afresh.
+void TLeafkit::HoverControls(int32_t x, int32_t y) {
+    const uint16_t group = ClickGroupAt(x, y);
+    if (group < ControlGroups) Brightness = GroupBrightness[group];
+    if (group == 0) Fade.FadeCount = FadeIdle;
+    if (Fade.FadeCount == FadeIdle) Fade.FadeCount = FadeInStart;
+    if (Fade.FadeCount > 0) Fade.FadeCount = 0;
+    if (Fade.HoverGroup != group) {
+        RestoreDisplay();
+        Fade.HoverGroup = group;
+        Fade.FadeCount = FadeInStart;
+    }
 }
 
 void TLeafkit::MouseButton(bool down, uint8_t, int32_t x, int32_t y) {
     const int32_t rawX = x, rawY = y;
     MapPoint(x, y);
-    ButtonHeld = down;
-    // A release ends a drag whatever lies under the pointer by then: the page
-    // may have changed beneath the held button and put a link there.
-    if (!down && Dragging) {
-        Dragging = false;
-        plat::ReleaseCapture();
-    }
+    Hold.ButtonHeld = down;
+    // A hold counts from its press, whatever ticks went by before it.
+    if (down) Hold.HoldTicks = 0;
+    // A release ends both drags whatever lies under the pointer by then: the
+    // page may have changed beneath the held button and put a link there. The
+    // close control still refuses a release that ends a drag.
+    const bool dragging = Drag.Dragging || Slider.SliderDragging;
+    if (!down) EndDrags();
     const uint16_t group = ClickGroupAt(x, y);
+    const uint8_t id = ClickIdAt(x, y);
     if (const TViewItem* item = HitMap->ItemAt(x, y)) {
         if (!down) FollowLink(*item);
         return;
     }
-    if (group == 0) {
-        Dragging = down;
-        if (down) {
-            plat::SetCapture(Handle);
-            DragX = rawX;
-            DragY = rawY;
-        } else {
-            plat::ReleaseCapture();
-        }
+    if (group == 0 && down) {
+        Drag.Dragging = true;
+        plat::SetCapture(Handle);
+        Drag.DragX = rawX;
+        Drag.DragY = rawY;
     }
-    if (!down) SliderDragging = false;
+    ControlCommand(down, group, id, x, y, dragging);
+}
+
+// Page turns act on the press; buttons, close and minimise on the release.
+void TLeafkit::ControlCommand(bool down, uint16_t group, uint8_t id, int32_t x, int32_t y, bool dragging) {
+    if (down && group == GroupNextPage) Book->NextPage();
+    if (down && group == GroupPreviousPage) Book->PreviousPage();
+    if (!down && group == GroupButtons) {
+        if (id == IdAbout) About();
+        if (id == IdPrint) Print();
+        if (id == IdBack) GoBack();
+    }
+    if (!down && group == GroupWindow) {
+        if (id == IdClose && !dragging) {
+            ResetFade();
+            Terminate();
+            return;
+        }
+        if (id == IdMinimise) Minimise();
+    }
+    if (down && group == GroupSlider) {
+        // Held, so that the pointer keeps seeking when it leaves the window.
+        Slider.SliderDragging = true;
+        plat::SetCapture(Handle);
+        SliderSeek(x, y);
+    }
+}
+
+void TLeafkit::EndDrags() {
+    Drag.Dragging = false;
+    Slider.SliderDragging = false;
+    if (plat::CaptureWindow() == Handle) plat::ReleaseCapture();
 }
 
 // ---- Links and the back list
@@ -346,10 +611,14 @@ void TLeafkit::WMSysCommand(TMessage& message) {
     if (message.WParam == SC_CLOSE) Terminate();
 }
 
-void TLeafkit::EndDrag(TMessage&) { Dragging = false; }
+void TLeafkit::EndDrag(TMessage& message) {
+    Drag.Dragging = false;
+    // The slider drag holds the capture too: without it the release goes elsewhere.
+    if (message.Msg == WM_CAPTURECHANGED) Slider.SliderDragging = false;
+}
 
 void TLeafkit::Minimise() {
-    FadeCount = FadeIdle;
-    FadeAlpha = 0;
+    Fade.FadeCount = FadeIdle;
+    Fade.FadeAlpha = 0;
     plat::MinimiseWindow(Handle);
 }

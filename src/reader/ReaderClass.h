@@ -1,10 +1,12 @@
 // The reader window: borderless and exactly as large as one page or one spread,
-// it shows the rendered book, turns pages on keys and clicks, follows links and
-// is dragged by the page.
+// it shows the rendered book, turns pages on keys and clicks, follows links, is
+// dragged by the page, and fades its hidden controls in over the page while the
+// pointer is over them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,51 @@
 #include "graphics/xif3.h"
 #include "platform/platform.h"
 #include "reader/StdWin.h"
+#include "reader/clicks.h"
 
 class TViewItem;
 
 struct TSliderRect {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+
+// Moving the window by the page.
+struct TDragState {
+    bool Dragging = false;
+    int32_t DragX = 0, DragY = 0;  // the client position grabbed when the drag began
+};
+
+// The controls fading in over the page while the pointer is over their area.
+struct TFadeState {
+    static constexpr int32_t FadeIdle = 0xFFFF;
+    static constexpr int32_t FadeInStart = -10;
+
+    uint16_t HoverGroup = 0;  // control group under the pointer, 0 for none
+    // FadeIdle; -10..-1 fading in over 10 ticks; 0 keeps the opacity; 1..80
+    // shown; 81..120 fading out over 40 ticks; then idle again.
+    int32_t FadeCount = FadeIdle;
+    double FadeAlpha = 0;  // opacity of the hovered group in percent
+};
+
+// Page turns repeating while the button is held on a corner.
+struct THoldState {
+    bool ButtonHeld = false;  // the down flag of the last button event
+    int32_t HoldTicks = 0;    // timer ticks the button has been held over the window
+};
+
+// The page slider at the right edge.
+struct TSliderState {
+    bool SliderDragging = false;
+    TSliderRect SliderRect;
+    // A window too short for a track of one pixel has no slider.
+    bool Shown() const { return SliderRect.Bottom - SliderRect.Top >= 1; }
+};
+
+// Full opacity in percent of each control group while hovered, and the
+// opacity the fade currently aims at.
+constexpr uint16_t ControlGroups = 6;  // 0 (no control) to 5
+extern const int32_t GroupBrightness[ControlGroups];
+extern int32_t Brightness;
 
 class TLeafkit : public TWin {
 public:
@@ -33,6 +74,7 @@ public:
     void MouseMove(int32_t x, int32_t y) override;
     void MouseButton(bool down, uint8_t button, int32_t x, int32_t y) override;
     void KeyEvent(bool down, uint32_t key) override;
+    void Timer(uint32_t id) override;
     const TMessageTable* Messages() const override;
 
     // Renders the current page or spread into Surface and repaints.
@@ -51,17 +93,30 @@ public:
     void FollowLink(const TViewItem& item);
     void Minimise();
 
-    // Hooks of the controls, the reader services and printing; the window is
-    // complete without what they add.
-    void OpenBook();
+    // The controls: their layout, the page slider, the fade and the page numbers.
+    void LayoutControls();
+    void PlaceButton(const TXif& picture, int32_t x, int32_t y, uint16_t group, uint8_t id);
+    void LayoutSlider();
+    int32_t SliderBottom() const;
+    void DrawSlider();
+    void DrawThumb(int32_t page, TPixel colour);
+    void SliderSeek(int32_t x, int32_t y);
     void Compose();
+    void RestoreDisplay();
+    void ResetFade() { Fade.FadeAlpha = 0; }
+    void RepaintIfFading();
+    plat::TPoint CursorPagePos() const;
+    void CheckPointerLeft();
+    void HoverAutoPage();
     void DrawPageNumbers();
-    void LayoutControls() {}
-    void LayoutSlider() {}
-    void DrawSlider() {}
-    void ResetFade() { FadeAlpha = 0; }
+
+    // Hooks of the reader services and printing; the window is complete
+    // without what they add.
+    void OpenBook();
+    void About() {}
+    void Print() {}
     void FirstLaunch() {}
-    void TheEnd() { ButtonHeld = false; }
+    void TheEnd() { Hold.ButtonHeld = false; }
     void ShowBuildDate() {}
     void SaveLastPage() {}
 
@@ -70,15 +125,10 @@ public:
     std::unique_ptr<TSurface> Surface;
     std::unique_ptr<TXif> Display;
     std::unique_ptr<TXif> Background;
-    uint16_t HoverGroup = 0;
-    bool Dragging = false;
-    bool SliderDragging = false;
-    int32_t DragX = 0, DragY = 0;
-    int32_t FadeCount = 0;
-    double FadeAlpha = 0;
-    bool ButtonHeld = false;
-    int32_t HoldTicks = 0;
-    TSliderRect SliderRect;
+    TDragState Drag;
+    TFadeState Fade;
+    THoldState Hold;
+    TSliderState Slider;
     plat::TCursor HandCursor = plat::TCursor::Hand;
     TWin* InfoWindow = nullptr;  // the information window while the book loads
     uint32_t InfoShownAt = 0;
@@ -92,6 +142,14 @@ protected:
     ~TLeafkit() override;
 
 private:
+    // Where Display differs from Surface: anywhere once the page was drawn
+    // again, else only in the rectangle last blended, so that a fade step
+    // redraws that rectangle alone.
+    struct TDisplayState {
+        bool Stale = true;
+        std::optional<TClickRect> Blended;
+    };
+
     void WMSysCommand(TMessage& message);
     void EndDrag(TMessage& message);
 
@@ -101,5 +159,13 @@ private:
     int32_t LinkTargetPage(int32_t page) const;
     void TurnPageBySpace();
 
+    bool PointerInside(plat::TPoint cursor) const;
+    plat::TPoint ClampToWindow(int32_t x, int32_t y) const;
+    void HoverControls(int32_t x, int32_t y);
+    void ControlCommand(bool down, uint16_t group, uint8_t id, int32_t x, int32_t y, bool dragging);
+    void EndDrags();
+    int32_t PageCount() const;
+
+    TDisplayState DisplayState;
     std::unique_ptr<TFile> BookSource;
 };

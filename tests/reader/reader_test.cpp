@@ -42,7 +42,7 @@ TEST_F(Links, FollowOnReleaseOverTheLinkOnly) {
     hl::Release();
     RunScript();
     EXPECT_EQ(reader.Book->CurrentPage(), 0) << "released beside the link";
-    EXPECT_FALSE(reader.Dragging);
+    EXPECT_FALSE(reader.Drag.Dragging);
     EXPECT_EQ(Rect().Left, before.Left);
     EXPECT_EQ(Rect().Top, before.Top);
 
@@ -219,13 +219,13 @@ TEST_F(Keys, PageKeysTurnPagesAndReleasesDoNothing) {
 
 TEST_F(Keys, EscapeMinimisesAndLeavesTheControlsIdle) {
     TLeafkit& reader = Open(SinglePageBook(2));
-    reader.FadeCount = 3;
-    reader.FadeAlpha = 50;
+    reader.Fade.FadeCount = 3;
+    reader.Fade.FadeAlpha = 50;
     hl::Key(plat::KeyEscape);
     RunScript();
     EXPECT_TRUE(hl::State(reader.Handle).Minimised);
-    EXPECT_EQ(reader.FadeCount, 0xFFFF);
-    EXPECT_EQ(reader.FadeAlpha, 0);
+    EXPECT_EQ(reader.Fade.FadeCount, 0xFFFF);
+    EXPECT_EQ(reader.Fade.FadeAlpha, 0);
 }
 
 TEST_F(Keys, F4AndTheCloseCommandEndTheLoop) {
@@ -312,7 +312,7 @@ TEST_F(Window, ADragKeepsTheGrabbedPointUnderTheCursorUntilRelease) {
     hl::Release();
     hl::MoveMouse(start.Left + 200, start.Top + 100);
     RunScript();
-    EXPECT_FALSE(reader.Dragging);
+    EXPECT_FALSE(reader.Drag.Dragging);
     EXPECT_EQ(plat::CaptureWindow(), 0u);
     EXPECT_EQ(Rect().Left, start.Left - 80);
     EXPECT_EQ(Rect().Top, start.Top + 20);
@@ -326,14 +326,14 @@ TEST_F(Window, LosingActivationOrCaptureDuringADragEndsIt) {
         const plat::TRect start = Rect();
         hl::MoveMouseTo(reader.Handle, 50, 60);
         hl::Press();
-        hl::Call([&] { EXPECT_TRUE(reader.Dragging); });
+        hl::Call([&] { EXPECT_TRUE(reader.Drag.Dragging); });
         if (byActivation)
             hl::ActivateOther();
         else
             hl::Call([] { plat::SetCapture(plat::CreateWindow(0, 0, 10, 10)); });
         hl::MoveMouse(start.Left + 150, start.Top + 120);
         RunScript();
-        EXPECT_FALSE(reader.Dragging);
+        EXPECT_FALSE(reader.Drag.Dragging);
         EXPECT_EQ(Rect().Left, start.Left);
         EXPECT_EQ(Rect().Top, start.Top);
     }
@@ -361,7 +361,7 @@ TEST_F(Window, AReleaseOverALinkThatAppearedDuringTheDragEndsIt) {
     hl::MoveMouse(start.Left + 5, start.Top + 5);
     RunScript();
     EXPECT_EQ(reader.Book->CurrentPage(), 1);
-    EXPECT_FALSE(reader.Dragging);
+    EXPECT_FALSE(reader.Drag.Dragging);
     EXPECT_EQ(plat::CaptureWindow(), 0u);
     EXPECT_EQ(Rect().Left, start.Left);
     EXPECT_EQ(Rect().Top, start.Top);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "book/bookstyle.h"
+#include "graphics/embed.h"
 #include "platform/platform.h"
 #include "tools/bookwriter.h"
 #include "tools/pngfile.h"
@@ -142,6 +143,51 @@ TEST_F(RenderToolTest, RenderTurnsASpreadBookLikeTheReader) {
         EXPECT_EQ(png.Height, 100);
         EXPECT_EQ(png.At(width - 1, 50), 0x000000u) << "the frame follows the width";
     }
+}
+
+// One channel blend of the controls over the page at transparency t.
+uint32_t Blend(uint32_t page, uint32_t control, uint32_t t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= (((page >> shift) & 0xFF) * t / 256 + ((control >> shift) & 0xFF) * (256 - t) / 256) << shift;
+    return out;
+}
+
+TEST_F(RenderToolTest, RenderDisplayShowsTheHoveredGroupsControlsAtTheGivenOpacity) {
+    LoadInterfaceImages();
+    std::string book = Save(WriteBook(LinkBook()), "links.bin");
+    auto render = [&](const std::string& options, const std::string& name) {
+        std::string out = (Dir / name).string();
+        TRun run = Tool("render '" + book + "' --page 1 --out '" + out + "' " + options);
+        EXPECT_EQ(run.Status, 0) << options << ": " << run.Err;
+        return ReadPng(out);
+    };
+    const TPngImage page = render("", "page.png");
+    EXPECT_EQ(render("--display", "display.png").Pixels, page.Pixels) << "nothing hovered: the page itself";
+
+    // The next-page corner's picture lies at the bottom right, one pixel in;
+    // its highlight starts below the slider, which ends 20 pixels above the
+    // bottom margin of 10.
+    const TPngImage corner = render("--display --hover 2 --alpha 100", "corner.png");
+    const int32_t cx = 300 - 1 - NextCornerImage.Width, cy = 200 - 1 - NextCornerImage.Height;
+    const int32_t highlightTop = 200 - 10 - 20 + 1;
+    for (int32_t y = 0; y < NextCornerImage.Height; ++y)
+        for (int32_t x = 0; x < NextCornerImage.Width; ++x) {
+            const TPixel picture = cy + y >= highlightTop ? NextCornerImage.GetPixel(x, y) : 0;
+            ASSERT_EQ(corner.At(cx + x, cy + y), picture ? picture : page.At(cx + x, cy + y)) << x << ", " << y;
+        }
+    EXPECT_EQ(corner.At(20, 190), page.At(20, 190)) << "the other corner stays hidden";
+
+    // Close at its own opacity, 80 %: transparency 50.
+    const TPngImage close = render("--display --hover 4", "close.png");
+    EXPECT_EQ(close.At(280, 20), Blend(page.At(280, 20), CloseImage.GetPixel(280 - (300 - 54), 20), 50));
+    EXPECT_EQ(close.At(150, 100), page.At(150, 100));
+
+    const std::string png = " --out '" + (Dir / "x.png").string() + "'";
+    for (const char* options : {"--hover 2", "--display --hover 6", "--display --alpha 101", "--display --display",
+                                       "--display --hover two", "--alpha 50"})
+        EXPECT_EQ(Tool("render '" + book + "' --page 0" + png + " " + options).Status, 2) << options;
+    EXPECT_EQ(Tool("links '" + book + "' --page 0 --display").Status, 2);
 }
 
 TEST_F(RenderToolTest, LinksListsEveryRegisteredItemRectangleInDrawingOrder) {

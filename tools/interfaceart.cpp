@@ -249,27 +249,27 @@ TArtCanvas PrevCorner() {
     const double reach = std::abs(fromFold(tip.X, tip.Y));
 
     // The flap's soft shadow on the page, falling to the lower right.
-    c.Paint(Moved(flapShape, 3.2, 2.0), Rgb(0xE4E4E4));
-    c.Paint(Moved(flapShape, 2.1, 1.3), Rgb(0xCFCFCF));
-    c.Paint(Moved(flapShape, 1.1, 0.7), Rgb(0xB4B4B4));
+    c.Paint(Moved(flapShape, 3.2, 2.0), Rgb(0xDCDCDC));
+    c.Paint(Moved(flapShape, 2.1, 1.3), Rgb(0xC2C2C2));
+    c.Paint(Moved(flapShape, 1.1, 0.7), Rgb(0xA2A2A2));
     // The next sheet, shaded where the flap rises from it.
     c.Paint(under, [=](double x, double y) {
         const double d = std::abs(fromFold(x, y));
-        return Mix(Rgb(0xC4C4C4), Rgb(0xFCFCFC), Clamp01(d / 9));
+        return Mix(Rgb(0xB8B8B8), Rgb(0xFCFCFC), Clamp01(d / 9));
     });
     // The back of the page: bright along the fold where it bends, greyer
     // towards the tip, with a soft sheen across the middle.
     c.Paint(flapShape, [=](double x, double y) {
         const double t = Clamp01(std::abs(fromFold(x, y)) / reach);
-        const TColour base = Mix(Rgb(0xF2F2F2), Rgb(0xB9B9B9), t);
+        const TColour base = Mix(Rgb(0xF2F2F2), Rgb(0xA8A8A8), t);
         const double sheen = 1 - std::min(std::abs(t - 0.35) / 0.2, 1.0);
         return Mix(base, Rgb(0xFAFAFA), 0.5 * sheen);
     });
     // The crease and the flap's outer edge.
-    c.Paint(Capsule(foldTop, foldEnd, 0.65), Rgb(0x7A7A7A));
+    c.Paint(Capsule(foldTop, foldEnd, 0.65), Rgb(0x6A6A6A));
     std::vector<TShape> rim;
     for (size_t i = 1; i < flap.size(); ++i) rim.push_back(Capsule(flap[i - 1], flap[i], 0.45));
-    c.Paint(Union(std::move(rim)), Rgb(0x9A9A9A));
+    c.Paint(Union(std::move(rim)), Rgb(0x8A8A8A));
     return c;
 }
 
@@ -283,7 +283,7 @@ TArtCanvas BoxBackground() {
     c.Paint(Rect(10, 11, 379, 14), Rgb(kBoxRule));
     c.Paint(Rect(10, 144, 379, 147), Rgb(kBoxRule));
     // The logo panel between the upper rule and the text.
-    c.Paint(RoundRect(10, 19, 132, 60, 4), [](double, double y) {
+    c.Paint(RoundRect(10, 19, 124, 60, 4), [](double, double y) {
         return Mix(Rgb(0xD2D2D2), Rgb(0xB4B4B4), Clamp01((y - 19) / 41));
     });
     PaintLeaf(c, Leaf(31, 39.5, 30, 15));

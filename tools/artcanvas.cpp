@@ -29,6 +29,14 @@ double SquaredDistanceToSegment(TPoint2 p, TPoint2 a, TPoint2 b) {
     return ex * ex + ey * ey;
 }
 
+// A shape with bounds that hold nothing yet, and the widening of its bounds.
+TShape Nothing() { return {nullptr, 1e9, 1e9, -1e9, -1e9}; }
+
+void TakeIn(TShape& shape, double left, double top, double right, double bottom) {
+    shape.Left = std::min(shape.Left, left), shape.Right = std::max(shape.Right, right);
+    shape.Top = std::min(shape.Top, top), shape.Bottom = std::max(shape.Bottom, bottom);
+}
+
 TPoint2 OnCircle(TPoint2 centre, double radius, double degrees) {
     const double a = degrees * std::numbers::pi / 180.0;
     return {centre.X + radius * std::cos(a), centre.Y + radius * std::sin(a)};
@@ -96,13 +104,8 @@ TShape Arc(TPoint2 centre, double circleRadius, double radius, double from, doub
 }
 
 TShape Polygon(std::vector<TPoint2> corners) {
-    TShape shape;
-    shape.Left = shape.Top = 1e9;
-    shape.Right = shape.Bottom = -1e9;
-    for (const TPoint2& p : corners) {
-        shape.Left = std::min(shape.Left, p.X), shape.Right = std::max(shape.Right, p.X);
-        shape.Top = std::min(shape.Top, p.Y), shape.Bottom = std::max(shape.Bottom, p.Y);
-    }
+    TShape shape = Nothing();
+    for (const TPoint2& p : corners) TakeIn(shape, p.X, p.Y, p.X, p.Y);
     shape.Inside = [corners = std::move(corners)](double x, double y) {
         bool inside = false;
         for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
@@ -115,13 +118,8 @@ TShape Polygon(std::vector<TPoint2> corners) {
 }
 
 TShape Union(std::vector<TShape> shapes) {
-    TShape shape;
-    shape.Left = shape.Top = 1e9;
-    shape.Right = shape.Bottom = -1e9;
-    for (const TShape& s : shapes) {
-        shape.Left = std::min(shape.Left, s.Left), shape.Right = std::max(shape.Right, s.Right);
-        shape.Top = std::min(shape.Top, s.Top), shape.Bottom = std::max(shape.Bottom, s.Bottom);
-    }
+    TShape shape = Nothing();
+    for (const TShape& s : shapes) TakeIn(shape, s.Left, s.Top, s.Right, s.Bottom);
     shape.Inside = [shapes = std::move(shapes)](double x, double y) {
         return std::any_of(shapes.begin(), shapes.end(), [&](const TShape& s) { return s(x, y); });
     };

@@ -190,6 +190,20 @@ TEST_F(RenderToolTest, RenderDisplayShowsTheHoveredGroupsControlsAtTheGivenOpaci
     EXPECT_EQ(Tool("links '" + book + "' --page 0 --display").Status, 2);
 }
 
+TEST_F(RenderToolTest, InterfaceImagesWritesTheSourceAndEveryPictureAtItsSizeAndEnlarged) {
+    const std::string source = (Dir / "pixels.cpp").string(), pictures = (Dir / "pictures").string();
+    TRun run = Tool("interface-images '" + source + "' --png '" + pictures + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(ReadText(source).find("const TEmbeddedBlock BoxBlock = {"), std::string::npos);
+    const TPngImage box = ReadPng(pictures + "/BoxImage.png");
+    EXPECT_EQ(box.Width, 390);
+    EXPECT_EQ(box.Height, 158);
+    EXPECT_EQ(box.At(12, 12), 0xBABABAu);
+    const TPngImage corner = ReadPng(pictures + "/PrevCornerImage-x8.png");
+    EXPECT_EQ(corner.Width, 47 * 8);
+    EXPECT_EQ(Tool("interface-images").Status, 2);
+}
+
 TEST_F(RenderToolTest, LinksListsEveryRegisteredItemRectangleInDrawingOrder) {
     std::string book = Save(WriteBook(LinkBook()), "links.bin");
     plat::TFontId font = FontOf(LinkedStyle());

@@ -55,7 +55,7 @@ void KeyToPaint(benchmark::State& state, bool spread) {
     LoadInterfaceImages();
     auto source = std::make_unique<TMemFile>();
     source->Data = WriteBook(TextBook(spread));
-    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source));
+    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     reader->Show();
     reader->Book->GoToPage(3);
     uint32_t presents = plat::headless::State(reader->Handle).Presents;

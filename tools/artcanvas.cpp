@@ -188,3 +188,18 @@ std::vector<uint32_t> TArtCanvas::Pixels(double seeThrough) const {
     }
     return pixels;
 }
+
+std::vector<uint32_t> TArtCanvas::PixelsWithAlpha() const {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(Cells.size());
+    for (const TCell& cell : Cells) {
+        const uint32_t alpha = Byte(cell.Cover);
+        if (alpha == 0) {
+            pixels.push_back(0);
+            continue;
+        }
+        pixels.push_back(alpha << 24 | Byte(cell.R / cell.Cover) << 16 | Byte(cell.G / cell.Cover) << 8 |
+                         Byte(cell.B / cell.Cover));
+    }
+    return pixels;
+}

@@ -65,6 +65,9 @@ public:
     // become 0 (the page shows through them); the others are composed over
     // white, the page they are expected on.
     std::vector<uint32_t> Pixels(double seeThrough = 0.5) const;
+    // 0xAARRGGBB, top-down: the colour painted and, as alpha, how much of
+    // the pixel the drawing covers; pixels it does not touch are 0.
+    std::vector<uint32_t> PixelsWithAlpha() const;
 
 private:
     struct TCell {

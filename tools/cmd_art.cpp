@@ -23,10 +23,22 @@ void WriteText(const std::string& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A pixel with an opacity as it looks on white; the others have none.
+TPixel OnWhite(const TInterfaceArt& art, uint32_t pixel) {
+    if (art.Order != TByteOrder::BlueGreenRedAlpha) return pixel;
+    const uint32_t alpha = pixel >> 24;
+    TPixel shown = 0;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t channel = (pixel >> shift) & 0xFF;
+        shown |= (channel * alpha + 255 * (255 - alpha) + 127) / 255 << shift;
+    }
+    return shown;
+}
+
 void WriteArtPng(const std::string& path, const TInterfaceArt& art, int32_t zoom) {
     TXif image(art.Width * zoom, art.Height * zoom, false);
     for (int32_t y = 0; y < image.Height; ++y)
-        for (int32_t x = 0; x < image.Width; ++x) image.SetPixel(x, y, art.At(x / zoom, y / zoom));
+        for (int32_t x = 0; x < image.Width; ++x) image.SetPixel(x, y, OnWhite(art, art.At(x / zoom, y / zoom)));
     WritePng(path, image.View());
 }
 

@@ -32,6 +32,7 @@ constexpr int32_t kBoxSide = 54;
 constexpr int32_t kAboutWidth = 104, kAboutHeight = 53;
 constexpr int32_t kSmallButtonSide = 23;
 constexpr int32_t kBoxImageWidth = 390, kBoxImageHeight = 158;
+constexpr int32_t kSmallIconSide = ProgramIconSmallSide, kLargeIconSide = ProgramIconLargeSide;
 
 // ---- Bevelled buttons: dark outline, raised light grey frame
 
@@ -293,6 +294,63 @@ TArtCanvas BoxBackground() {
     return c;
 }
 
+// ---- The program icon: an open book with a leaf rising from its spine
+
+// Drawn on a 32-unit grid scaled to the icon's side; the small icon leaves out
+// the lines of text, which would only blur at 16 pixels.
+TArtCanvas ProgramIcon(int32_t side) {
+    const double u = side / 32.0;
+    const bool small = side < 24;
+    auto p = [u](double x, double y) { return TPoint2{x * u, y * u}; };
+    TArtCanvas c(side, side);
+
+    // A page from the spine outwards, its top and bottom edges bowed.
+    auto page = [&](double outer) {
+        std::vector<TPoint2> outline{p(16, 19.5)};
+        AddCurve(outline, p(16, 19.5), p((16 + outer) / 2, 14.5), p(outer, 16.5));
+        outline.push_back(p(outer, 26.5));
+        AddCurve(outline, p(outer, 26.5), p((16 + outer) / 2, 25), p(16, 29.5));
+        return outline;
+    };
+    const std::vector<TPoint2> left = page(1.5), right = page(30.5);
+
+    // The covers below the pages, showing as a dark green rim.
+    std::vector<TPoint2> cover{p(16, 21)};
+    AddCurve(cover, p(16, 21), p(8.5, 17), p(0.5, 18.5));
+    cover.push_back(p(0.5, 28));
+    AddCurve(cover, p(0.5, 28), p(8.5, 27), p(16, 31.5));
+    AddCurve(cover, p(16, 31.5), p(23.5, 27), p(31.5, 28));
+    cover.push_back(p(31.5, 18.5));
+    AddCurve(cover, p(31.5, 18.5), p(23.5, 17), p(16, 21));
+    c.Paint(Polygon(cover), [u](double, double y) { return Mix(Rgb(0x3E8E41), Rgb(0x1B5E20), Clamp01((y / u - 18) / 13)); });
+
+    // The pages: warm white, shaded into the gutter.
+    const TShader paper = [u](double x, double) {
+        return Mix(Rgb(0xFFFDF6), Rgb(0xD9D2C0), Clamp01(1 - std::abs(x / u - 16) / 6));
+    };
+    c.Paint(Polygon(left), paper);
+    c.Paint(Polygon(right), paper);
+    std::vector<TShape> edges;
+    for (const auto* outline : {&left, &right})
+        for (size_t i = 1; i < outline->size(); ++i)
+            edges.push_back(Capsule((*outline)[i - 1], (*outline)[i], small ? 0.32 : 0.4));
+    c.Paint(Union(std::move(edges)), Rgb(0x6F6A5C));
+    if (!small) {
+        std::vector<TShape> lines;
+        for (double y : {20.8, 23.0, 25.2}) {
+            lines.push_back(Capsule(p(4.5, y - 0.6), p(12.5, y + 0.9), 0.45));
+            lines.push_back(Capsule(p(19.5, y + 0.9), p(27.5, y - 0.6), 0.45));
+        }
+        c.Paint(Union(std::move(lines)), Rgb(0xB3AC99));
+    }
+
+    // The leaf, its stem in the gutter.
+    TLeaf leaf = Leaf(20.5 * u, 8.5 * u, 18 * u, 10 * u);
+    leaf.Stem = Capsule(p(14.6, 14.2), p(16, 19.8), std::max(0.8 * u, 0.55));
+    PaintLeaf(c, leaf);
+    return c;
+}
+
 TInterfaceArt Art(std::string name, std::string block, const TArtCanvas& canvas, TByteOrder order) {
     return {std::move(name), std::move(block), canvas.Width(), canvas.Height(), order, canvas.Pixels()};
 }
@@ -311,11 +369,14 @@ TInterfaceArt Mirrored(TInterfaceArt art, std::string name, std::string block) {
 
 std::vector<uint8_t> TInterfaceArt::StoredBytes() const {
     std::vector<uint8_t> bytes;
-    bytes.reserve(Pixels.size() * 3);
+    bytes.reserve(Pixels.size() * size_t(BytesPerPixel(Order)));
     for (uint32_t pixel : Pixels) {
-        const auto red = uint8_t(pixel >> 16), green = uint8_t(pixel >> 8), blue = uint8_t(pixel);
+        const auto alpha = uint8_t(pixel >> 24), red = uint8_t(pixel >> 16), green = uint8_t(pixel >> 8),
+                   blue = uint8_t(pixel);
         if (Order == TByteOrder::RedGreenBlue)
             bytes.insert(bytes.end(), {red, green, blue});
+        else if (Order == TByteOrder::BlueGreenRedAlpha)
+            bytes.insert(bytes.end(), {blue, green, red, alpha});
         else
             bytes.insert(bytes.end(), {blue, green, red});
     }
@@ -335,6 +396,11 @@ std::vector<TInterfaceArt> DrawInterfaceArt() {
     art.push_back(Art("PrintImage", "PrintBlock", PrintButton(), bgr));
     art.push_back(Art("BackImage", "BackBlock", BackButton(), bgr));
     art.push_back(Art("BoxImage", "BoxBlock", BoxBackground(), TByteOrder::RedGreenBlue));
+    for (int32_t side : {kSmallIconSide, kLargeIconSide}) {
+        const std::string name = "ProgramIcon" + std::to_string(side);
+        const TArtCanvas icon = ProgramIcon(side);
+        art.push_back({name + "Image", name + "Block", side, side, TByteOrder::BlueGreenRedAlpha, icon.PixelsWithAlpha()});
+    }
     return art;
 }
 

@@ -15,7 +15,7 @@ TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
     plat::headless::Reset();
     InitStdWin();
     LoadInterfaceImages();
-    Reader = NewWindow<TLeafkit>(std::move(source));
+    Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     try {
         TurnTo(page);
     } catch (...) {

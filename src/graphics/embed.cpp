@@ -13,12 +13,13 @@ TXif AboutImage;
 TXif PrintImage;
 TXif BackImage;
 TSurface BoxImage(0, 0);
+TXif ProgramIcon16Image;
+TXif ProgramIcon32Image;
 
 namespace {
 
-constexpr int64_t kBytesPerPixel = 3;
-
 bool Loaded = false;
+bool IconLoaded = false;
 
 struct TInterfaceImage {
     TXif* Image;
@@ -34,16 +35,20 @@ struct TInterfaceImage {
 void DecodeInterfaceImage(TXif& image, const char* name, const TEmbeddedBlock& block, int32_t width, int32_t height,
                           TByteOrder order, bool withDC) {
     image.Allocate(width, height, withDC);
+    const int32_t bytesPerPixel = BytesPerPixel(order);
     const TDecompressed bytes = DecompressBuffer(block.Data, block.Length, 0);
-    if (bytes.Length != int64_t(width) * height * kBytesPerPixel)
+    if (bytes.Length != int64_t(width) * height * bytesPerPixel)
         throw std::runtime_error(std::string("built-in picture ") + name + ": " + std::to_string(bytes.Length) +
-                                 " bytes, not " + std::to_string(width) + " x " + std::to_string(height) + " x 3");
+                                 " bytes, not " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                                 std::to_string(bytesPerPixel));
     const uint8_t* next = bytes.Data.get();
     const bool redFirst = order == TByteOrder::RedGreenBlue;
+    const bool withAlpha = order == TByteOrder::BlueGreenRedAlpha;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x, next += kBytesPerPixel) {
+        for (int32_t x = 0; x < width; ++x, next += bytesPerPixel) {
             const TPixel first = next[0], second = next[1], third = next[2];
-            image.SetPixel(x, y, redFirst ? first << 16 | second << 8 | third : third << 16 | second << 8 | first);
+            const TPixel fourth = withAlpha ? TPixel(next[3]) << 24 : 0;
+            image.SetPixel(x, y, fourth | (redFirst ? first << 16 | second << 8 | third : third << 16 | second << 8 | first));
         }
 }
 
@@ -66,3 +71,13 @@ void LoadInterfaceImages() {
 }
 
 bool InterfaceImagesLoaded() { return Loaded; }
+
+void LoadProgramIcon() {
+    if (IconLoaded) return;
+    constexpr TByteOrder bgra = TByteOrder::BlueGreenRedAlpha;
+    DecodeInterfaceImage(ProgramIcon16Image, "ProgramIcon16Image", ProgramIcon16Block, ProgramIconSmallSide,
+                         ProgramIconSmallSide, bgra, false);
+    DecodeInterfaceImage(ProgramIcon32Image, "ProgramIcon32Image", ProgramIcon32Block, ProgramIconLargeSide,
+                         ProgramIconLargeSide, bgra, false);
+    IconLoaded = true;
+}

@@ -22,18 +22,28 @@ extern TXif BackImage;
 // The picture every message box draws its text and buttons into.
 extern TSurface BoxImage;
 
-// How the three bytes of a stored pixel are ordered.
-enum class TByteOrder { BlueGreenRed, RedGreenBlue };
+// The program icon at its two sizes; the fourth byte of each pixel is its
+// opacity (255 opaque), for the desktop to place the icon on any background.
+constexpr int32_t ProgramIconSmallSide = 16, ProgramIconLargeSide = 32;
+extern TXif ProgramIcon16Image;
+extern TXif ProgramIcon32Image;
+
+// How the bytes of a stored pixel are ordered: three colour bytes, or for the
+// icon three colour bytes and the opacity.
+enum class TByteOrder { BlueGreenRed, RedGreenBlue, BlueGreenRedAlpha };
+constexpr int32_t BytesPerPixel(TByteOrder order) { return order == TByteOrder::BlueGreenRedAlpha ? 4 : 3; }
 
 // Decodes every picture in the order above; the first call does the work and
 // later calls change nothing, so that what the message boxes drew into
 // BoxImage stays.
 void LoadInterfaceImages();
 bool InterfaceImagesLoaded();
+// Decodes the program icon; later calls change nothing.
+void LoadProgramIcon();
 
 // Makes `image` the width x height picture held in the block: rows from the
-// top, three bytes per pixel in `order`, the fourth byte 0. A block that does
-// not decompress to exactly width x height x 3 bytes raises std::runtime_error
-// naming `name`.
+// top, each pixel's bytes in `order`, the fourth byte 0 unless the order
+// carries it. A block that does not decompress to exactly width x height
+// pixels raises std::runtime_error naming `name`.
 void DecodeInterfaceImage(TXif& image, const char* name, const TEmbeddedBlock& block, int32_t width, int32_t height,
                           TByteOrder order, bool withDC);

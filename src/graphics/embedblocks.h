@@ -17,3 +17,5 @@ extern const TEmbeddedBlock AboutBlock;
 extern const TEmbeddedBlock PrintBlock;
 extern const TEmbeddedBlock BackBlock;
 extern const TEmbeddedBlock BoxBlock;
+extern const TEmbeddedBlock ProgramIcon16Block;
+extern const TEmbeddedBlock ProgramIcon32Block;

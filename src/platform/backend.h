@@ -25,7 +25,7 @@ public:
     virtual TRect WindowRect(TWindowId window) = 0;
     virtual void SetBorderless(TWindowId window, bool borderless) = 0;
     virtual void SetCaption(TWindowId window, std::string_view caption) = 0;
-    virtual void SetIcon(TWindowId window, const TPixelView& icon) = 0;
+    virtual void SetIcon(TWindowId window, std::span<const TPixelView> icons) = 0;
     virtual TWindowId ActiveWindow() = 0;
     virtual void ActivateWindow(TWindowId window) = 0;
     virtual bool WindowExists(TWindowId window) = 0;
@@ -52,7 +52,11 @@ public:
 
     virtual TEvent WaitEvent() = 0;
     virtual bool PollEvent(TWindowId window, TEvent& event) = 0;
+    virtual bool WaitWindowEvent(TWindowId window, uint32_t timeoutMs, TEvent& event) = 0;
     virtual void PostQuit() = 0;
+
+    virtual std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name) = 0;
+    virtual bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value) = 0;
 
     // Called only with links that passed the safety check.
     virtual bool OpenExternal(std::string_view link) = 0;

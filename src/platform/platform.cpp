@@ -121,7 +121,7 @@ void ResizeWindow(TWindowId window, int32_t width, int32_t height) { CurrentBack
 TRect WindowRect(TWindowId window) { return CurrentBackend().WindowRect(window); }
 void SetBorderless(TWindowId window, bool borderless) { CurrentBackend().SetBorderless(window, borderless); }
 void SetCaption(TWindowId window, std::string_view caption) { CurrentBackend().SetCaption(window, caption); }
-void SetIcon(TWindowId window, const TPixelView& icon) { CurrentBackend().SetIcon(window, icon); }
+void SetIcon(TWindowId window, std::span<const TPixelView> icons) { CurrentBackend().SetIcon(window, icons); }
 TWindowId ActiveWindow() { return CurrentBackend().ActiveWindow(); }
 void ActivateWindow(TWindowId window) { CurrentBackend().ActivateWindow(window); }
 bool WindowExists(TWindowId window) { return window != 0 && CurrentBackend().WindowExists(window); }
@@ -143,7 +143,17 @@ void StopTimer(TWindowId window, uint32_t id) { CurrentBackend().StopTimer(windo
 
 TEvent WaitEvent() { return CurrentBackend().WaitEvent(); }
 bool PollEvent(TWindowId window, TEvent& event) { return CurrentBackend().PollEvent(window, event); }
+bool WaitWindowEvent(TWindowId window, uint32_t timeoutMs, TEvent& event) {
+    return CurrentBackend().WaitWindowEvent(window, timeoutMs, event);
+}
 void PostQuit() { CurrentBackend().PostQuit(); }
+
+std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name) {
+    return CurrentBackend().ReadSettingValue(section, name);
+}
+bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value) {
+    return CurrentBackend().WriteSettingValue(section, name, value);
+}
 
 bool OpenExternal(std::string_view link) { return IsSafeLink(link) && CurrentBackend().OpenExternal(link); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,7 +103,10 @@ void ResizeWindow(TWindowId window, int32_t width, int32_t height);  // keeps th
 TRect WindowRect(TWindowId window);
 void SetBorderless(TWindowId window, bool borderless);
 void SetCaption(TWindowId window, std::string_view caption);
-void SetIcon(TWindowId window, const TPixelView& icon);
+// The window's icon, given at several sizes (16 x 16 and 32 x 32 at least);
+// the desktop shows the one that suits it. The fourth byte of a pixel is its
+// opacity when any pixel has one, else every pixel is opaque.
+void SetIcon(TWindowId window, std::span<const TPixelView> icons);
 TWindowId ActiveWindow();
 void ActivateWindow(TWindowId window);
 bool WindowExists(TWindowId window);
@@ -185,6 +189,11 @@ TEvent WaitEvent();
 // Takes the next event of this window only, without waiting; false if none.
 // Headless: a poll that finds nothing lets 1 ms of virtual time pass.
 bool PollEvent(TWindowId window, TEvent& event);
+// Takes the next event of this window only, waiting for it at most timeoutMs
+// while the events of other windows stay queued; false when none came in
+// time. Headless: with none queued the virtual clock moves on by the timeout
+// and the script is left alone.
+bool WaitWindowEvent(TWindowId window, uint32_t timeoutMs, TEvent& event);
 void PostQuit();
 
 // ---- Desktop services
@@ -197,6 +206,14 @@ std::span<const uint8_t> AttachedBook();
 // never through a shell. Links that begin with "-" or hold control characters
 // are refused. Returns whether the opener was started.
 bool OpenExternal(std::string_view link);
+
+// Per-user settings: text values in sections, a section being a path of keys
+// separated by backslashes; section and value names compare without regard to
+// case. A read gives nothing for a missing or unreadable value and creates
+// nothing; a write creates missing sections and says whether it was stored.
+// Headless: an empty store in memory at every Reset.
+std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name);
+bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value);
 
 // Folder for per-user settings ($XDG_CONFIG_HOME/leafkit or ~/.config/leafkit).
 std::string SettingsDirectory();

@@ -77,7 +77,7 @@ void Tile(const TXif& tile, tview& target) {
 const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
 int32_t Brightness = 80;
 
-TLeafkit::TLeafkit(std::unique_ptr<TFile> source) : BookSource(std::move(source)) {}
+TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode) : BookSource(std::move(source)), Mode(mode) {}
 
 TLeafkit::~TLeafkit() {
     if (PageSurface == Surface.get()) PageSurface = nullptr;
@@ -120,15 +120,13 @@ void TLeafkit::AfterCreate() {
     BackList.clear();
 }
 
-void TLeafkit::OpenBook() {
-    InfoWindow = nullptr;
+void TLeafkit::LoadCheckedBook(const std::function<void()>& onHeaderRead) {
     Book = std::make_unique<TBook>();
     if (BookSource)
-        LoadBook(*Book, std::move(BookSource));
+        LoadBook(*Book, std::move(BookSource), onHeaderRead);
     else
-        LoadBook(*Book);
+        LoadBook(*Book, onHeaderRead);
     CheckViewGeometry(Book->Header);
-    SetCaption(Book->Header.Title + " - leafKit");
 }
 
 void TLeafkit::BeforeDestroy() {
@@ -409,8 +407,10 @@ void TLeafkit::HoverAutoPage() {
         Book->PreviousPage();
 }
 
-// The fade clock, every 50 ms.
+// The fade clock, every 50 ms; it also carries the deferred write of the page
+// being read.
 void TLeafkit::Timer(uint32_t) {
+    KeepPosition();
     if (Fade.FadeCount == FadeIdle) return;
     HoverAutoPage();
     CheckPointerLeft();

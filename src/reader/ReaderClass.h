@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "book/bookclass.h"
+#include "dialogs/help.h"
 #include "graphics/class2d.h"
 #include "graphics/surfaces.h"
 #include "graphics/xif3.h"
@@ -19,6 +22,22 @@
 #include "reader/clicks.h"
 
 class TViewItem;
+
+// Reading: the whole reader with its services (information window, remembered
+// page, welcome, About, "THE END", build date). PagesOnly: the book's pages and
+// nothing else, for tools: no settings read or written and no box shown.
+enum class TReaderMode { Reading, PagesOnly };
+
+// The build date the V key shows.
+inline constexpr const char* BuildDate = "10/02/2001, 01:23:15 PM";
+
+// Makes the program icon the class icon of the windows created from now on.
+void LoadAppIcon();
+
+// Why the book could not be opened, in a few plain words that fit a message box.
+std::string OpenFailureText(const std::exception& error);
+// The one box a reader that cannot open its book shows before it ends.
+void ShowOpenFailure(const std::exception& error);
 
 struct TSliderRect {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -66,7 +85,7 @@ class TLeafkit : public TWin {
 public:
     // The book comes from source; with none, from the attached book (or the
     // book file beside it). NewWindow<TLeafkit>(...) creates the window.
-    explicit TLeafkit(std::unique_ptr<TFile> source = nullptr);
+    explicit TLeafkit(std::unique_ptr<TFile> source = nullptr, TReaderMode mode = TReaderMode::Reading);
 
     void AfterCreate() override;
     void BeforeDestroy() override;
@@ -110,15 +129,22 @@ public:
     void HoverAutoPage();
     void DrawPageNumbers();
 
-    // Hooks of the reader services and printing; the window is complete
-    // without what they add.
+    // The reader services (ReaderServices.cpp).
     void OpenBook();
-    void About() {}
+    void ShowInformation();
+    void FirstLaunch();
+    void About();
+    void TheEnd();
+    void ShowBuildDate();
+    void SaveLastPage();
+    // Writes the page being read when it differs from the stored one, at most
+    // once a second, so that a crash loses no more than the last second.
+    void KeepPosition();
+    std::string BookSection() const;
+    std::string BookInfoText() const;
+
+    // Printing; the window is complete without it.
     void Print() {}
-    void FirstLaunch() {}
-    void TheEnd() { Hold.ButtonHeld = false; }
-    void ShowBuildDate() {}
-    void SaveLastPage() {}
 
     std::unique_ptr<TBook> Book;
     int32_t ViewWidth = 0;
@@ -130,7 +156,7 @@ public:
     THoldState Hold;
     TSliderState Slider;
     plat::TCursor HandCursor = plat::TCursor::Hand;
-    TWin* InfoWindow = nullptr;  // the information window while the book loads
+    THelpWin* InfoWindow = nullptr;  // the information window while the book loads
     uint32_t InfoShownAt = 0;
     uint32_t LastSpaceTick = 0;
     std::vector<int32_t> BackList;
@@ -167,5 +193,21 @@ private:
     int32_t PageCount() const;
 
     TDisplayState DisplayState;
+
+    // Loads the book from BookSource or the attached book; a damaged book, or
+    // one whose pages the window cannot hold, raises TBookError.
+    void LoadCheckedBook(const std::function<void()>& onHeaderRead);
+    void RestoreLastPage();
+    void CloseInfoWindow();
+    int32_t PageToRemember() const;
+    void StorePage(int32_t page);
+
     std::unique_ptr<TFile> BookSource;
+    TReaderMode Mode;
+    // The page text the store holds for this book, as last read or written.
+    std::string StoredPage;
+    uint32_t LastPageWrite = 0;
+    bool PageWrittenOnce = false;
+    // While About shows the cover: the page to go back to, -1 otherwise.
+    int32_t AboutReturnPage = -1;
 };

@@ -5,7 +5,7 @@
 
 const plat::TFontSpec DefaultLogFont{"Arial", -13, 400, false, false, false};
 plat::TFontId DefaultFont = 0;
-plat::TPixelView AppIcon;
+std::vector<plat::TPixelView> AppIcon;
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int32_t CreationLeft = 150, CreationTop = 150, CreationWidth = 200, Cr
 
 struct TWindowClass {
     TWindowProc Proc = nullptr;
-    plat::TPixelView Icon;
+    std::vector<plat::TPixelView> Icon;
 };
 
 // What the system keeps with each window: its class's procedure, the user
@@ -70,7 +70,7 @@ plat::TWindowId CreateWindowOfClass(const std::string& className, const char* wi
     WindowRecords()[window] = TWindowRecord{windowClass->second.Proc, nullptr, style, 0, false};
     plat::SetCaption(window, windowName);
     plat::SetBorderless(window, IsBorderless(style));
-    if (windowClass->second.Icon.Pixels) plat::SetIcon(window, windowClass->second.Icon);
+    if (!windowClass->second.Icon.empty()) plat::SetIcon(window, windowClass->second.Icon);
     return window;
 }
 
@@ -359,6 +359,13 @@ void TWin::HandleNextMessage() { DispatchEvent(plat::WaitEvent()); }
 void TWin::ProcessMessage() {
     plat::TEvent event;
     if (plat::PollEvent(Handle, event)) DispatchEvent(event);
+}
+
+bool TWin::WaitMessage(uint32_t timeoutMs) {
+    plat::TEvent event;
+    if (!plat::WaitWindowEvent(Handle, timeoutMs, event)) return false;
+    DispatchEvent(event);
+    return true;
 }
 
 void TWin::MoveTo(int32_t x, int32_t y) { plat::MoveWindow(Handle, x, y); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -142,6 +143,9 @@ public:
     void HandleNextMessage();
     // Dispatches at most one pending event of this window; never waits.
     void ProcessMessage();
+    // Dispatches the next event of this window, waiting for it at most
+    // timeoutMs; other windows' events stay queued. False when none came.
+    bool WaitMessage(uint32_t timeoutMs);
 
     void MoveTo(int32_t x, int32_t y);
     int32_t Width() const;
@@ -211,9 +215,10 @@ T* NewWindow(Args&&... args) {
 
 extern const plat::TFontSpec DefaultLogFont;
 extern plat::TFontId DefaultFont;
-// The class icon of the windows registered from now on; no pixels: none. The
-// image stays owned by whoever set it and must outlive the windows.
-extern plat::TPixelView AppIcon;
+// The class icon of the windows registered from now on, at each of its sizes;
+// empty: none. The images stay owned by whoever set them and must outlive the
+// windows.
+extern std::vector<plat::TPixelView> AppIcon;
 
 // Creates DefaultFont; the program entry calls it right after plat::Start and
 // before any window exists. Calling it again changes nothing.

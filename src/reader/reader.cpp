@@ -1,5 +1,7 @@
 // The program entry: opens the one reader window on the attached book, runs it
-// until it is closed and releases it.
+// until it is closed and releases it. A book that cannot be opened is named in
+// one line on stderr and in one message box, and the program ends with status 1
+// having stored nothing.
 #include <exception>
 #include <iostream>
 
@@ -11,15 +13,27 @@
 
 namespace {
 
+// Shows the failure; a box that cannot be shown (no input to end it, no
+// memory) leaves the line on stderr as the only word.
+void ReportOpenFailure(const std::exception& error) {
+    try {
+        if (InterfaceImagesLoaded()) ShowOpenFailure(error);
+    } catch (...) {
+    }
+}
+
 // The reader window, or none when the book cannot be opened.
 TLeafkit* OpenReader() {
     try {
+        LoadAppIcon();
         LoadInterfaceImages();
         return NewWindow<TLeafkit>();
     } catch (const TBookError& error) {
         std::cerr << "leafkit: the book cannot be read: " << error.what() << '\n';
+        ReportOpenFailure(error);
     } catch (const std::exception& error) {
         std::cerr << "leafkit: cannot start: " << error.what() << '\n';
+        ReportOpenFailure(error);
     }
     return nullptr;
 }

@@ -303,10 +303,11 @@ TEST_F(BoxPicture, TheButtonFaceIsReadFromTheBackgroundOnEveryDraw) {
 
 TEST_F(BoxPicture, AnEmptyLineBetweenTwoIsASpacesHeight) {
     hl::TShownImage shown;
+    int32_t line = 0;
     Grab(shown);
+    hl::Call([&line] { line = plat::FontMetrics(BoxImage.DC->Font).Height; });
     hl::Key(plat::KeyEnter);
     Run({}, "First\r\n\r\nThird");
-    const int32_t line = plat::FontMetrics(BoxImage.DC->Font).Height;
     ASSERT_GT(line, 0);
     EXPECT_TRUE(HasInk(shown, 20, 65, 378, 65 + line - 1, White));
     EXPECT_FALSE(HasInk(shown, 20, 65 + line, 378, 65 + 2 * line - 1, White));

@@ -83,6 +83,34 @@ TEST_F(InterfaceImages, LoadingAgainKeepsWhatTheBoxesDrew) {
     BoxImage.SetPixel(200, 90, 0xFFFFFF);
 }
 
+// ---- The program icon
+
+TEST(ProgramIcon, TwoSizesOfABookAndALeafOnAClearGround) {
+    LoadProgramIcon();
+    for (const TXif* icon : {&ProgramIcon16Image, &ProgramIcon32Image}) {
+        const int32_t side = icon->Width;
+        SCOPED_TRACE(side);
+        EXPECT_EQ(icon->Height, side);
+        EXPECT_EQ(icon->GetPixel(0, 0) >> 24, 0u) << "the corners are clear";
+        EXPECT_EQ(icon->GetPixel(side - 1, 0) >> 24, 0u);
+        int32_t opaque = 0, green = 0, paper = 0;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) {
+                const TPixel p = icon->GetPixel(x, y);
+                if (p >> 24 != 255) continue;
+                ++opaque;
+                const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (g > r + 40 && g > b + 40) ++green;
+                if (r > 220 && g > 220 && b > 200) ++paper;
+            }
+        EXPECT_GT(opaque, side * side / 3) << "the drawing fills the icon";
+        EXPECT_GT(green, side * side / 20) << "the leaf";
+        EXPECT_GT(paper, side * side / 20) << "the pages";
+    }
+    EXPECT_EQ(ProgramIcon16Image.Width, 16);
+    EXPECT_EQ(ProgramIcon32Image.Width, 32);
+}
+
 // ---- Decoding one block
 
 TEmbeddedBlock BlockOf(const std::vector<uint8_t>& compressed) {
@@ -100,6 +128,7 @@ TEST(InterfaceImageDecoding, StoredBytesBecomePixelsInTheirOrderFromTheTopRow) {
     const TCase cases[] = {{TByteOrder::BlueGreenRed, 0x00FF0000, 0x00332211, 0x00030201},
                            {TByteOrder::RedGreenBlue, 0x000000FF, 0x00112233, 0x00010203}};
     for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Order));
         TXif image;
         DecodeInterfaceImage(image, "test", BlockOf(compressed), 2, 2, c.Order, false);
         EXPECT_EQ(image.GetPixel(0, 0), c.First);
@@ -107,6 +136,14 @@ TEST(InterfaceImageDecoding, StoredBytesBecomePixelsInTheirOrderFromTheTopRow) {
         EXPECT_EQ(image.GetPixel(0, 1), c.BelowFirst);
         EXPECT_FALSE(image.HasDC());
     }
+}
+
+TEST(InterfaceImageDecoding, FourBytesCarryTheOpacityInTheFourthByte) {
+    const std::vector<uint8_t> compressed = Bzip2({0x11, 0x22, 0x33, 0x80, 0, 0, 0, 0});
+    TXif image;
+    DecodeInterfaceImage(image, "test", BlockOf(compressed), 2, 1, TByteOrder::BlueGreenRedAlpha, false);
+    EXPECT_EQ(image.GetPixel(0, 0), 0x80332211u);
+    EXPECT_EQ(image.GetPixel(1, 0), 0u);
 }
 
 TEST(InterfaceImageDecoding, ABlockOfTheWrongSizeOrNotBzip2IsRefusedByName) {

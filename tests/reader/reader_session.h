@@ -82,8 +82,10 @@ protected:
         LoadInterfaceImages();
     }
 
-    TLeafkit& Open(const TBookDescription& book) {
-        Reader = NewWindow<TLeafkit>(MemorySource(WriteBook(book)));
+    // The window alone, without the reader's services (no information window,
+    // settings or boxes), unless the mode asks for them.
+    TLeafkit& Open(const TBookDescription& book, TReaderMode mode = TReaderMode::PagesOnly) {
+        Reader = NewWindow<TLeafkit>(MemorySource(WriteBook(book)), mode);
         Reader->Show();
         return *Reader;
     }

@@ -547,7 +547,7 @@ int32_t InkOf(const TXif& page) {
 TEST_F(DamagedBooks, ADamagedPageShowsEmptyAndTheBookStaysReadable) {
     TWrittenBook written = WriteBookWithLayout(SinglePageBook(3));
     written.Bytes[size_t(written.BlockOffsets[1]) + 12] ^= 0xFF;  // inside page 1's compressed content
-    Reader = NewWindow<TLeafkit>(MemorySource(written.Bytes));
+    Reader = NewWindow<TLeafkit>(MemorySource(written.Bytes), TReaderMode::PagesOnly);
     Reader->Show();
     std::vector<int32_t> ink;
     auto note = [&] { ink.push_back(InkOf(*Reader->Surface)); };

@@ -18,10 +18,12 @@ TEST(InterfaceArt, TheEmbeddedBlocksHoldTheCurrentDrawings) {
     const TEmbedded embedded[] = {{PrevCornerBlock, PrevCornerImage}, {NextCornerBlock, NextCornerImage},
                                   {CloseBlock, CloseImage},           {MinimiseBlock, MinimiseImage},
                                   {AboutBlock, AboutImage},           {PrintBlock, PrintImage},
-                                  {BackBlock, BackImage},             {BoxBlock, BoxImage}};
+                                  {BackBlock, BackImage},             {BoxBlock, BoxImage},
+                                  {ProgramIcon16Block, ProgramIcon16Image}, {ProgramIcon32Block, ProgramIcon32Image}};
     const std::vector<TInterfaceArt> art = DrawInterfaceArt();
     ASSERT_EQ(art.size(), std::size(embedded));
     LoadInterfaceImages();
+    LoadProgramIcon();
     for (size_t i = 0; i < art.size(); ++i) {
         SCOPED_TRACE(art[i].Name);
         const TDecompressed stored = DecompressBuffer(embedded[i].Block.Data, embedded[i].Block.Length, 0);

@@ -47,11 +47,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(Dir); }
 
-    // Runs leafkit-tool with the arguments through the shell, keeping what it printed.
-    TRun Tool(const std::string& arguments) {
+    // Runs leafkit-tool with the arguments through the shell, keeping what it
+    // printed; `environment` comes before the command ("NAME='value' ...").
+    TRun Tool(const std::string& arguments, const std::string& environment = "") {
         const char* build = std::getenv("LEAFKIT_BUILD_DIR");
         std::string tool = std::string(build ? build : ".") + "/leafkit-tool";
-        std::string command = "'" + tool + "' " + arguments + " >'" + (Dir / "out").string() + "' 2>'" +
+        std::string command = environment + " '" + tool + "' " + arguments + " >'" + (Dir / "out").string() + "' 2>'" +
                               (Dir / "err").string() + "'; echo $? >'" + (Dir / "status").string() + "'";
         std::system(command.c_str());
         return {std::stoi(ReadText(Dir / "status")), ReadText(Dir / "out"), ReadText(Dir / "err")};
@@ -221,6 +222,16 @@ TEST_F(RenderToolTest, LinksListsEveryRegisteredItemRectangleInDrawingOrder) {
     run = Tool("links '" + book + "' --page 1");
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(WithoutSpaces(run.Out), "[]");
+}
+
+TEST_F(RenderToolTest, RenderAndLinksLeaveTheUsersSettingsAlone) {
+    std::string book = Save(WriteBook(LinkBook()), "links.bin");
+    const std::string environment =
+        "HOME='" + (Dir / "home").string() + "' XDG_CONFIG_HOME='" + (Dir / "config").string() + "'";
+    EXPECT_EQ(Tool("render '" + book + "' --page 1 --out '" + (Dir / "page.png").string() + "'", environment).Status, 0);
+    EXPECT_EQ(Tool("links '" + book + "' --page 0", environment).Status, 0);
+    EXPECT_FALSE(fs::exists(Dir / "home"));
+    EXPECT_FALSE(fs::exists(Dir / "config"));
 }
 
 TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {

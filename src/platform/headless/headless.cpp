@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "platform/backend.h"
@@ -64,6 +65,17 @@ uint8_t CharOfKey(uint32_t key) {
     }
 }
 
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lowered;
+}
+
+std::pair<std::string, std::string> SettingKey(std::string_view section, std::string_view name) {
+    return {Lowered(section), Lowered(name)};
+}
+
 class THeadless final : public TBackend {
 public:
     void Reset(int32_t screenWidth, int32_t screenHeight, uint32_t startTicks) {
@@ -77,6 +89,7 @@ public:
         Script.clear();
         Queue.Clear();
         Links.clear();
+        Settings.clear();
         Active = Capture = 0;
         NextWindow = 1;
     }
@@ -243,7 +256,12 @@ public:
         if (TWindow* w = Find(id)) w->State.Caption = std::string(caption);
     }
 
-    void SetIcon(TWindowId, const TPixelView&) override {}
+    void SetIcon(TWindowId id, std::span<const TPixelView> icons) override {
+        TWindow* w = Find(id);
+        if (!w) return;
+        w->State.IconSizes.clear();
+        for (const TPixelView& icon : icons) w->State.IconSizes.push_back(TPoint{icon.Width, icon.Height});
+    }
 
     TWindowId ActiveWindow() override { return Active; }
 
@@ -335,7 +353,24 @@ public:
         return false;
     }
 
+    bool WaitWindowEvent(TWindowId id, uint32_t timeoutMs, TEvent& event) override {
+        if (Queue.TakeFor(id, event)) return true;
+        AdvanceClock(timeoutMs);
+        return Queue.TakeFor(id, event);
+    }
+
     void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
+
+    std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name) override {
+        auto found = Settings.find(SettingKey(section, name));
+        if (found == Settings.end()) return std::nullopt;
+        return found->second;
+    }
+
+    bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value) override {
+        Settings[SettingKey(section, name)] = std::string(value);
+        return true;
+    }
 
     bool OpenExternal(std::string_view link) override {
         Links.emplace_back(link);
@@ -394,6 +429,7 @@ private:
     std::deque<std::function<void()>> Script;
     TEventQueue Queue;
     std::vector<std::string> Links;
+    std::map<std::pair<std::string, std::string>, std::string> Settings;  // by names in lower case
     TWindowId Active = 0, Capture = 0, NextWindow = 1;
 };
 

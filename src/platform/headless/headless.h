@@ -61,6 +61,7 @@ struct TWindowState {
     TRect Rect;
     std::string Caption;
     uint32_t Presents = 0;  // how many transfers reached the window
+    std::vector<TPoint> IconSizes;  // width and height of each icon image given
 };
 
 std::vector<TWindowId> Windows();          // existing windows, oldest first

@@ -206,9 +206,14 @@ public:
         if (SDL_Window* window = Find(id)) SDL_SetWindowTitle(window, text::Utf8FromWindows1252(caption).c_str());
     }
 
-    void SetIcon(TWindowId id, const TPixelView& icon) override {
+    // SDL hands the desktop one image: the largest, which it scales down.
+    void SetIcon(TWindowId id, std::span<const TPixelView> icons) override {
         SDL_Window* window = Find(id);
-        if (!window || !icon.Pixels || icon.Width <= 0 || icon.Height <= 0) return;
+        const TPixelView* largest = nullptr;
+        for (const TPixelView& icon : icons)
+            if (icon.Pixels && icon.Width > 0 && icon.Height > 0 && (!largest || icon.Width > largest->Width)) largest = &icon;
+        if (!window || !largest) return;
+        const TPixelView& icon = *largest;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.Width, icon.Height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return;
         bool hasAlpha = false;
@@ -338,9 +343,29 @@ public:
         return true;
     }
 
+    // Sleeps in SDL until something arrives; events of other windows are
+    // queued on the way and wake the wait only to let it look again.
+    bool WaitWindowEvent(TWindowId id, uint32_t timeoutMs, TEvent& event) override {
+        const uint32_t start = TickCount();
+        for (;;) {
+            Pump(false);
+            if (Queue.TakeFor(id, event)) {
+                Delivered(event);
+                return true;
+            }
+            const uint32_t waited = TickCount() - start;
+            if (waited >= timeoutMs) return false;
+            SDL_Event next;
+            if (SDL_WaitEventTimeout(&next, int(timeoutMs - waited))) Translate(next);
+        }
+    }
+
     void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
 
     bool OpenExternal(std::string_view link) override { return posix::SpawnOpener(link); }
+
+    std::optional<std::string> ReadSettingValue(std::string_view, std::string_view) override { return std::nullopt; }
+    bool WriteSettingValue(std::string_view, std::string_view, std::string_view) override { return false; }
 
 private:
     SDL_Window* Find(TWindowId id) { return Windows.count(id) ? SDL_GetWindowFromID(id) : nullptr; }

@@ -79,6 +79,7 @@ public:
         Handles.clear();
         Realised.clear();
         StockFont.reset();
+        StockHandle.Font.reset();  // its size must go before the faces
         for (auto& [key, face] : Faces) FT_Done_Face(face);
         FT_Done_FreeType(Library);
         FcFini();

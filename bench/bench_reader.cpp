@@ -84,7 +84,7 @@ void BM_FadeStep(benchmark::State& state) {
     book.Header.RightMargin = 40;
     auto source = std::make_unique<TMemFile>();
     source->Data = WriteBook(book);
-    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source));
+    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     reader->Show();
     reader->Book->GoToPage(3);
     const plat::TRect rect = plat::headless::State(reader->Handle).Rect;

@@ -132,6 +132,23 @@ TEST_F(Headless, AnEmptyPollLetsAMillisecondPass) {
     EXPECT_EQ(hl::Now(), 100010u);
 }
 
+TEST_F(Headless, AWaitForOneWindowTakesItsEventsOrLetsTheTimeoutPass) {
+    plat::TWindowId mine = plat::CreateWindow(0, 0, 10, 10), other = plat::CreateWindow(20, 0, 10, 10);
+    plat::StartTimer(other, 1, 50);
+    plat::StartTimer(mine, 2, 300);
+    hl::Key(plat::KeyEnter);  // input waits in the script; the wait leaves it there
+    TEvent e;
+    EXPECT_FALSE(plat::WaitWindowEvent(mine, 200, e));
+    EXPECT_EQ(hl::Now(), 100200u) << "the whole timeout, on the virtual clock";
+    EXPECT_EQ(hl::PendingEvents(), 1u) << "the other window's tick stays queued";
+    EXPECT_EQ(hl::ScriptLength(), 1u);
+    ASSERT_TRUE(plat::WaitWindowEvent(mine, 500, e));
+    EXPECT_EQ(e.Window, mine);
+    EXPECT_EQ(e.TimerId, 2u);
+    EXPECT_EQ(hl::Now(), 100300u) << "the wait ends when the tick falls due";
+    EXPECT_EQ(plat::WaitEvent().Window, other);
+}
+
 TEST_F(Headless, TheScriptRunsOneStepWhenTheQueueIsEmpty) {
     plat::TWindowId w = Shown(0, 0, 100, 100);
     Drain();

@@ -353,10 +353,19 @@ public:
         return false;
     }
 
+    // The clock runs on from tick to tick until one of this window's events
+    // is queued or the timeout is up; the script waits for a WaitEvent.
     bool WaitWindowEvent(TWindowId id, uint32_t timeoutMs, TEvent& event) override {
-        if (Queue.TakeFor(id, event)) return true;
-        AdvanceClock(timeoutMs);
-        return Queue.TakeFor(id, event);
+        const uint32_t end = Clock + timeoutMs;
+        while (!Queue.TakeFor(id, event)) {
+            const TTimer* next = NextDue(end);
+            if (!next) {
+                Clock = end;
+                return false;
+            }
+            AdvanceClock(next->Due - Clock);
+        }
+        return true;
     }
 
     void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }

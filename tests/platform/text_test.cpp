@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +220,22 @@ TEST_F(Text, DrawingIsClippedToTheBuffer) {
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 12; ++x) inked |= image.At(x, y)[0] != 255;
     EXPECT_TRUE(inked);
+}
+
+// Positions near the int32 limits: pen, baseline and underline sums would wrap
+// round in 32 bits and land glyphs on the buffer; they clip instead.
+TEST_F(Text, TextPlacedNearTheLimitsOfTheCoordinatesDrawsNothing) {
+    const plat::TFontId underlined = plat::CreateFont({"Arial", -13, 400, false, true, false});
+    const int32_t wide = plat::TextWidth(underlined, "Wide text");
+    const std::pair<int32_t, int32_t> places[] = {
+        {INT32_MAX - 3, 2}, {INT32_MAX - wide / 2, 2}, {2, INT32_MAX - 3}, {INT32_MIN + 2, 2}, {2, INT32_MIN + 2}, {INT32_MIN, INT32_MIN},
+    };
+    for (auto [x, y] : places) {
+        TImage image(40, 20, 0xFFFFFFFF);
+        Draw(image, underlined, x, y, "Wide text", 0);
+        EXPECT_EQ(image.Bytes, TImage(40, 20, 0xFFFFFFFF).Bytes) << x << ", " << y;
+    }
+    plat::DeleteFont(underlined);
 }
 
 TEST(Pixels, CopyToAMemoryContextIsClipped) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "book/bookstyle.h"
+#include "book/paraclasses.h"
 #include "graphics/embed.h"
 #include "platform/platform.h"
 #include "tools/bookwriter.h"
@@ -232,6 +233,26 @@ TEST_F(RenderToolTest, RenderAndLinksLeaveTheUsersSettingsAlone) {
     EXPECT_EQ(Tool("links '" + book + "' --page 0", environment).Status, 0);
     EXPECT_FALSE(fs::exists(Dir / "home"));
     EXPECT_FALSE(fs::exists(Dir / "config"));
+}
+
+// The first text drawn on the page's fresh surface is a page reference, drawn
+// in the surface's stock font; the tool must still end cleanly, its output whole.
+TEST_F(RenderToolTest, APageOpeningOnAnAnchorReferenceRendersAndTheToolEndsCleanly) {
+    TBookDescription book = LinkBook();
+    book.Anchors = {{"second", 1}};
+    book.Pages[0].Lines[0].Items.insert(book.Pages[0].Lines[0].Items.begin(), TItemDescription{0, StyleAnchorReference});
+    std::string file = Save(WriteBook(book), "anchor-first.bin");
+    TRun render = Tool("render '" + file + "' --page 0 --out '" + (Dir / "page.png").string() + "'");
+    EXPECT_EQ(render.Status, 0) << render.Err;
+    EXPECT_EQ(render.Err, "");
+    EXPECT_EQ(ReadPng((Dir / "page.png").string()).Width, 300);
+    TRun links = Tool("links '" + file + "' --page 0");
+    EXPECT_EQ(links.Status, 0) << links.Err;
+    EXPECT_EQ(links.Err, "");
+    const std::string json = WithoutSpaces(links.Out);
+    EXPECT_EQ(json.rfind("[{\"x1\":10,\"y1\":10,", 0), 0u) << json;
+    EXPECT_NE(json.find("\"style\":4,\"code\":0}"), std::string::npos) << json;
+    EXPECT_EQ(json.back(), ']') << "the output ends whole";
 }
 
 TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/pixelrows.h"
 #include "platform/text/text.h"
 
 namespace plat::text {
@@ -69,22 +71,42 @@ struct THandle {
 
 using TRealKey = std::tuple<std::string, int32_t, int32_t, bool>;
 
-class TFontSystem {
+// The FreeType library and fontconfig, released last: every face and size
+// made from them goes first.
+class TFreeType {
 public:
-    TFontSystem() {
+    TFreeType() {
         FcInit();
         FT_Init_FreeType(&Library);
     }
-    ~TFontSystem() {
-        Handles.clear();
-        Realised.clear();
-        StockFont.reset();
-        StockHandle.Font.reset();  // its size must go before the faces
-        for (auto& [key, face] : Faces) FT_Done_Face(face);
+    ~TFreeType() {
         FT_Done_FreeType(Library);
         FcFini();
     }
+    TFreeType(const TFreeType&) = delete;
+    TFreeType& operator=(const TFreeType&) = delete;
 
+    FT_Library Library = nullptr;
+};
+
+// Opened faces by file and index, done before the library that opened them.
+class TFaceTable {
+public:
+    TFaceTable() = default;
+    ~TFaceTable() {
+        for (auto& [key, face] : Faces) FT_Done_Face(face);
+    }
+    TFaceTable(const TFaceTable&) = delete;
+    TFaceTable& operator=(const TFaceTable&) = delete;
+
+    std::map<std::pair<std::string, int>, FT_Face> Faces;
+};
+
+// Members are released in reverse order of declaration: handles and
+// realisations (with their FreeType sizes, the stock font's too, however it
+// came to be made) before the faces, the faces before the library.
+class TFontSystem {
+public:
     TFontId Create(const TFontSpec& spec) {
         auto font = Realise(spec);
         if (!font) return 0;
@@ -203,16 +225,16 @@ private:
 
     FT_Face OpenFace(const TMatch& match) {
         auto key = std::make_pair(match.File, match.Index);
-        auto it = Faces.find(key);
-        if (it != Faces.end()) return it->second;
+        auto it = FaceTable.Faces.find(key);
+        if (it != FaceTable.Faces.end()) return it->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(Library, match.File.c_str(), match.Index, &face) != 0) return nullptr;
+        if (FT_New_Face(FreeType.Library, match.File.c_str(), match.Index, &face) != 0) return nullptr;
         if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             return nullptr;
         }
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-        Faces[key] = face;
+        FaceTable.Faces[key] = face;
         return face;
     }
 
@@ -277,8 +299,8 @@ private:
         font.StrikeTop = -int32_t(std::lround(strikePosition));
     }
 
-    FT_Library Library = nullptr;
-    std::map<std::pair<std::string, int>, FT_Face> Faces;
+    TFreeType FreeType;
+    TFaceTable FaceTable;
     std::map<TRealKey, std::shared_ptr<TRealFont>> Realised;
     std::unordered_map<TFontId, THandle> Handles;
     TFontId LastFound = 0;  // 0: none
@@ -288,9 +310,19 @@ private:
     TFontId NextId = 1;
 };
 
-TFontSystem& Fonts() {
+// Set once the font system is gone at exit: a font released by an object
+// that outlives it (a static image) finds nothing to do.
+bool FontsGone = false;
+
+class TExitWatch {
+public:
+    ~TExitWatch() { FontsGone = true; }
+};
+
+TFontSystem* Fonts() {
     static TFontSystem system;
-    return system;
+    static TExitWatch watch;  // made after the system, so destroyed before it
+    return FontsGone ? nullptr : &system;
 }
 
 struct TColour {
@@ -299,10 +331,6 @@ struct TColour {
 
 TColour ColourOf(uint32_t windowsColour) {
     return TColour{uint8_t(windowsColour >> 16), uint8_t(windowsColour >> 8), uint8_t(windowsColour)};
-}
-
-uint8_t* PixelAt(const TPixelView& view, int32_t x, int32_t y) {
-    return view.Pixels + (size_t(view.Height - 1 - y) * size_t(view.Width) + size_t(x)) * 4;
 }
 
 // Replaces a blend sum (at most 255 * 255) by (sum + 127) / 255 rounded down,
@@ -358,86 +386,100 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
 
 // Rows of whole blocks, padding included; the caller makes sure the padded
 // rows lie inside the buffer.
-void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t y0, int32_t y1,
-                        int32_t top, TColour colour) {
+void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, const TPlacement& at, TColour colour) {
     const TColourLanes lanes(colour);
     const size_t rowBytes = size_t(glyph.Stride) * 4;
-    const ptrdiff_t pixelRowStep = -ptrdiff_t(view.Width) * 4;  // rows are stored bottom-up
-    const uint8_t* coverage = glyph.Coverage.data() + size_t(y0 - top) * rowBytes;
-    uint8_t* row = PixelAt(view, left, y0);
-    for (int32_t y = y0; y < y1; ++y, coverage += rowBytes, row += pixelRowStep)
+    const uint8_t* coverage = glyph.Coverage.data() + size_t(at.SourceTop) * rowBytes;
+    for (int32_t y = at.TargetTop; y < at.TargetTop + at.Height; ++y, coverage += rowBytes) {
+        uint8_t* row = BottomUpPixel(view, at.TargetLeft, y);
         for (size_t x = 0; x < rowBytes; x += BlendBlock * 4) BlendBlockOfPixels(row + x, coverage + x, lanes);
+    }
 }
 
-void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int32_t left, int32_t top, TColour colour) {
-    int32_t x0 = std::max(left, 0), x1 = std::min(left + glyph.Width, view.Width);
-    int32_t y0 = std::max(top, 0), y1 = std::min(top + glyph.Height, view.Height);
-    if (x0 >= x1 || y0 >= y1) return;
-    if (left >= 0 && left + glyph.Stride <= view.Width) return BlendGlyphInBlocks(view, glyph, left, y0, y1, top, colour);
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* coverage = glyph.Coverage.data() + (size_t(y - top) * size_t(glyph.Stride) + size_t(x0 - left)) * 4;
-        uint8_t* p = PixelAt(view, x0, y);
-        for (int32_t x = x0; x < x1; ++x, coverage += 4, p += 4) {
+void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int64_t left, int64_t top, TColour colour) {
+    const TPlacement at = Place(left, top, glyph.Width, glyph.Height, view.Width, view.Height);
+    if (at.Empty()) return;
+    if (left >= 0 && left + glyph.Stride <= view.Width) return BlendGlyphInBlocks(view, glyph, at, colour);
+    for (int32_t row = 0; row < at.Height; ++row) {
+        const uint8_t* coverage =
+            glyph.Coverage.data() + (size_t(at.SourceTop + row) * size_t(glyph.Stride) + size_t(at.SourceLeft)) * 4;
+        uint8_t* p = BottomUpPixel(view, at.TargetLeft, at.TargetTop + row);
+        for (int32_t x = 0; x < at.Width; ++x, coverage += 4, p += 4) {
             if (*coverage != 0) BlendPixel(p, *coverage, colour);
         }
     }
 }
 
-void FillRow(const TPixelView& view, int32_t left, int32_t right, int32_t top, int32_t rows, TColour colour) {
-    int32_t x0 = std::max(left, 0), x1 = std::min(right, view.Width);
-    if (x0 >= x1) return;
-    for (int32_t y = std::max(top, 0); y < std::min(top + rows, view.Height); ++y) {
-        uint8_t* p = PixelAt(view, x0, y);
-        for (int32_t x = x0; x < x1; ++x, p += 4) p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
+// Underline and strike-out: rows from left up to (not including) right.
+void FillRows(const TPixelView& view, int64_t left, int64_t right, int64_t top, int32_t rows, TColour colour) {
+    const TPlacement at = Place(left, top, right - left, rows, view.Width, view.Height);
+    for (int32_t row = 0; row < at.Height; ++row) {
+        uint8_t* p = BottomUpPixel(view, at.TargetLeft, at.TargetTop + row);
+        for (int32_t x = 0; x < at.Width; ++x, p += 4) p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
     }
 }
 
+int32_t SaturatedWidth(int64_t width) { return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)); }
+
 }  // namespace
 
-TFontId CreateFont(const TFontSpec& spec) { return Fonts().Create(spec); }
+TFontId CreateFont(const TFontSpec& spec) {
+    TFontSystem* fonts = Fonts();
+    return fonts ? fonts->Create(spec) : 0;
+}
 
-void DeleteFont(TFontId font) { Fonts().Delete(font); }
+void DeleteFont(TFontId font) {
+    if (TFontSystem* fonts = Fonts()) fonts->Delete(font);
+}
 
 TFontMetrics Metrics(TFontId font) {
-    const THandle* handle = Fonts().Find(font);
+    TFontSystem* fonts = Fonts();
+    const THandle* handle = fonts ? fonts->Find(font) : nullptr;
     return handle ? handle->Font->Metrics : TFontMetrics{};
 }
 
 int32_t Width(TFontId font, std::string_view text) {
-    const THandle* handle = Fonts().Find(font);
+    TFontSystem* fonts = Fonts();
+    const THandle* handle = fonts ? fonts->Find(font) : nullptr;
     if (!handle) return 0;
-    int32_t width = 0;
+    int64_t width = 0;
     for (char c : text) width += handle->Font->Advance[uint8_t(c)];
-    return width;
+    return SaturatedWidth(width);
 }
 
+// Pen and baseline are 64-bit: a text placed near the int32 limits clips
+// rather than wrapping round onto the buffer.
 void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
-    TFontSystem& fonts = Fonts();
-    const THandle* handle = fonts.Find(font);
+    TFontSystem* fonts = Fonts();
+    const THandle* handle = fonts ? fonts->Find(font) : nullptr;
     if (!handle || !target.Pixels || target.Width <= 0 || target.Height <= 0 || text.empty()) return;
     TRealFont& real = *handle->Font;
     TColour rgb = ColourOf(colour);
-    int32_t baseline = y + real.Metrics.Ascent;
-    int32_t pen = x;
+    const int64_t baseline = int64_t(y) + real.Metrics.Ascent;
+    int64_t pen = x;
     TGlyph fresh;
     for (char ch : text) {
         uint8_t c = uint8_t(ch);
         TGlyph* glyph = &fresh;
-        if (fonts.CacheEnabled && real.Cached) {
+        if (fonts->CacheEnabled && real.Cached) {
             glyph = &real.Glyphs[c];
-            if (!glyph->Ready) fonts.Render(real, c, *glyph);
+            if (!glyph->Ready) fonts->Render(real, c, *glyph);
         } else {
-            fonts.Render(real, c, fresh);
+            fonts->Render(real, c, fresh);
         }
         if (glyph->Width > 0) BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb);
         pen += real.Advance[c];
     }
-    if (handle->Underline) FillRow(target, x, pen, baseline + real.UnderlineTop, real.UnderlineThickness, rgb);
-    if (handle->StrikeOut) FillRow(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb);
+    if (handle->Underline) FillRows(target, x, pen, baseline + real.UnderlineTop, real.UnderlineThickness, rgb);
+    if (handle->StrikeOut) FillRows(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb);
 }
 
-void SetGlyphCacheEnabled(bool enabled) { Fonts().CacheEnabled = enabled; }
+void SetGlyphCacheEnabled(bool enabled) {
+    if (TFontSystem* fonts = Fonts()) fonts->CacheEnabled = enabled;
+}
 
-void ClearGlyphCache() { Fonts().ClearGlyphs(); }
+void ClearGlyphCache() {
+    if (TFontSystem* fonts = Fonts()) fonts->ClearGlyphs();
+}
 
 }  // namespace plat::text

@@ -1,6 +1,7 @@
 #include "graphics/surfaces.h"
 
 #include <algorithm>
+#include <map>
 
 #include "book/bookstyle.h"
 
@@ -60,23 +61,50 @@ void TSurface::PutTextLines(std::string_view text, int32_t x, int32_t y) {
     }
 }
 
-// A context without a font of its own holds NoFont, the stock font, yet a variable
-// of NoFont means "nothing to put back". So when the stock font is replaced the
-// variable keeps the plain font itself, and putting that back selects the stock
-// font again. After a restore the variable is cleared: a second call with size 0
-// does nothing instead of selecting and deleting a font that is gone.
-void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size) {
-    if (font != NoFont) {
-        plat::TFontId taken = plat::SelectFont(dc, font);
-        if (taken == font) plat::SelectFont(dc, NoFont);
-        plat::DeleteFont(taken);
-        font = NoFont;
+namespace {
+
+// What an opening of SelectPlainFont did, kept until its closing: the font it
+// created and the one it replaced. The font variable alone cannot say both,
+// and the context may have had other fonts selected in between.
+struct TPlainFontOpening {
+    plat::TFontId Created = NoFont;
+    plat::TFontId Replaced = NoFont;
+};
+
+std::map<const plat::TFontId*, TPlainFontOpening>& PlainFontOpenings() {
+    static std::map<const plat::TFontId*, TPlainFontOpening> openings;
+    return openings;
+}
+
+// Puts back what the opening replaced and deletes what it created; a
+// variable filled elsewhere is put back and the font it takes out deleted.
+void ClosePlainFont(plat::TDeviceContext& dc, plat::TFontId& font) {
+    auto opening = PlainFontOpenings().find(&font);
+    if (opening == PlainFontOpenings().end()) {
+        plat::DeleteFont(plat::SelectFont(dc, font));
+    } else {
+        plat::SelectFont(dc, opening->second.Replaced);
+        plat::DeleteFont(opening->second.Created);
+        PlainFontOpenings().erase(opening);
     }
+    font = NoFont;
+}
+
+}  // namespace
+
+// A context without a font of its own holds NoFont, the stock font, yet a
+// variable of NoFont means "nothing to put back". So when the stock font is
+// replaced the variable holds the plain font itself; the closing step puts
+// back what the opening recorded either way. After a closing the variable is
+// cleared: a second call with size 0 does nothing.
+void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size) {
+    if (font != NoFont) ClosePlainFont(dc, font);
     if (size == 0) return;
     plat::TFontSpec spec;
     spec.Face = face;
     spec.Height = FontHeight(size);
-    plat::TFontId plain = plat::CreateFont(spec);
-    plat::TFontId replaced = plat::SelectFont(dc, plain);
+    const plat::TFontId plain = plat::CreateFont(spec);
+    const plat::TFontId replaced = plat::SelectFont(dc, plain);
+    PlainFontOpenings()[&font] = TPlainFontOpening{plain, replaced};
     font = replaced != NoFont ? replaced : plain;
 }

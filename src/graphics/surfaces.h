@@ -44,9 +44,10 @@ public:
     TPixel GlyphKey = 0x00FFFFFF;
 };
 
-// With a font in `font`, puts it back into the context, deletes the plain font it
-// takes out and clears `font`. Then, with a size other than 0, selects a new plain
-// font of that face and size and keeps in `font` what the next call puts back.
+// With a font in `font`, puts back exactly the font the last opening replaced
+// (whatever was selected in between), deletes the plain font it created and
+// clears `font`. Then, with a size other than 0, selects a new plain font of
+// that face and size and keeps in `font` what the next call puts back.
 void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size);
 
 // The surface pages are rendered into; owned by the reader window.

@@ -258,6 +258,41 @@ TEST_F(SurfaceTest, SelectPlainFontKeepsTheReplacedFontAndPutsItBack) {
     plat::DeleteFont(own);
 }
 
+// A font selected while the plain font was in the context (a box drawing in
+// a style's font) is neither deleted nor left selected by the closing step.
+TEST_F(SurfaceTest, SelectPlainFontPutsBackWhatItReplacedWhateverWasSelectedInBetween) {
+    plat::TFontSpec spec;
+    spec.Face = "Courier New";
+    spec.Height = -20;
+    const plat::TFontId own = plat::CreateFont(spec);
+    spec.Face = "Times New Roman";
+    spec.Height = -30;
+    const plat::TFontId between = plat::CreateFont(spec);
+    const int32_t betweenWidth = plat::TextWidth(between, "Between");
+    struct TCase {
+        const char* Name;
+        plat::TFontId Before;
+    };
+    for (const TCase& c : {TCase{"own font", own}, TCase{"stock font", NoFont}}) {
+        SCOPED_TRACE(c.Name);
+        TSurface surface(40, 30);
+        plat::SelectFont(*surface.DC, c.Before);
+        plat::TFontId saved = NoFont;
+        SelectPlainFont(*surface.DC, saved, "Arial", 10);
+        const plat::TFontId plain = surface.DC->Font;
+        const int32_t plainHeight = plat::FontMetrics(plain).Height;
+        plat::SelectFont(*surface.DC, between);
+        SelectPlainFont(*surface.DC, saved, "", 0);
+        EXPECT_EQ(surface.DC->Font, c.Before);
+        EXPECT_EQ(saved, NoFont);
+        EXPECT_EQ(plat::TextWidth(between, "Between"), betweenWidth) << "the font selected in between is still there";
+        EXPECT_NE(plat::FontMetrics(plain).Height, plainHeight) << "the plain font is deleted (it now measures as the stock font)";
+        plat::SelectFont(*surface.DC, NoFont);
+    }
+    plat::DeleteFont(between);
+    plat::DeleteFont(own);
+}
+
 TEST_F(SurfaceTest, SelectPlainFontOnAContextWithTheStockFontPutsTheStockFontBack) {
     TSurface surface(40, 30);
     ASSERT_EQ(surface.DC->Font, NoFont);

@@ -12,6 +12,7 @@ int ReportFailure(std::string_view message) {
 
 std::unique_ptr<TFile> OpenBookFile(const std::string& path) {
     std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw std::runtime_error(path + ": is a folder, not a book file");
     if (!std::filesystem::is_regular_file(path, error)) throw std::runtime_error(path + ": no such book file");
     return std::unique_ptr<TFile>(TDiskFile::Open(path));
 }

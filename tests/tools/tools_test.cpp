@@ -2,6 +2,7 @@
 // with the book writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,37 @@ TEST_F(RenderToolTest, BadBooksAndPagesEndWithOneLineAndStatusOne) {
     EXPECT_EQ(Tool("links '" + good + "' --page two").Status, 2) << "a page that is no number is bad usage";
     EXPECT_EQ(Tool("render '" + good + "' --page 0").Status, 2) << "render needs --out";
     EXPECT_FALSE(fs::exists(Dir / "x.png")) << "no picture is written for a failure";
+}
+
+// The conventions of a command-line tool: help on request to stdout, the
+// version, and bad calls answered with the usage on stderr and status 2.
+TEST_F(RenderToolTest, FollowsTheCommandLineConventions) {
+    struct TCase {
+        std::string Arguments;
+        int Status;
+        bool UsageOnStdout, UsageOnStderr;
+    };
+    const TCase cases[] = {
+        {"--help", 0, true, false}, {"-h", 0, true, false}, {"", 2, false, true}, {"no-such-command", 2, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        TRun run = Tool(c.Arguments);
+        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_EQ(run.Out.rfind("usage: leafkit-tool COMMAND", 0) == 0, c.UsageOnStdout) << run.Out;
+        EXPECT_EQ(run.Err.find("usage: leafkit-tool COMMAND") != std::string::npos, c.UsageOnStderr) << run.Err;
+        if (c.UsageOnStdout) {
+            EXPECT_EQ(run.Err, "");
+        }
+    }
+    TRun version = Tool("--version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("leafkit-tool ", 0), 0u) << version.Out;
+    EXPECT_EQ(std::count(version.Out.begin(), version.Out.end(), '\n'), 1);
+
+    TRun folder = Tool("render '" + Dir.string() + "' --page 0 --out '" + (Dir / "x.png").string() + "'");
+    EXPECT_EQ(folder.Status, 1);
+    EXPECT_EQ(folder.Err, "leafkit-tool: " + Dir.string() + ": is a folder, not a book file\n");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
-  libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libpng-dev
+  libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
-  xvfb xauth xdotool imagemagick xdg-utils
+  xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

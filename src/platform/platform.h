@@ -135,10 +135,13 @@ void StopTimer(TWindowId window, uint32_t id);
 enum TKey : uint32_t {
     KeyBackspace = 8,
     KeyTab = 9,
+    KeyClear = 12,  // keypad 5 without NumLock
     KeyEnter = 13,
     KeyShift = 16,
     KeyControl = 17,
     KeyAlt = 18,
+    KeyPause = 19,
+    KeyCapsLock = 20,
     KeyEscape = 27,
     KeySpace = 32,
     KeyPageUp = 33,
@@ -149,10 +152,36 @@ enum TKey : uint32_t {
     KeyUp = 38,
     KeyRight = 39,
     KeyDown = 40,
+    KeyInsert = 45,
     KeyDelete = 46,
-    // '0'..'9' are 48..57, 'A'..'Z' are 65..90
+    Key0 = 48,  // '0'..'9' are 48..57
+    Key9 = 57,
+    KeyA = 65,  // 'A'..'Z' are 65..90
+    KeyN = 78,
+    KeyV = 86,
+    KeyY = 89,
+    KeyZ = 90,
+    KeyNumpad0 = 96,  // keypad digits with NumLock: 96..105
+    KeyNumpad9 = 105,
+    KeyMultiply = 106,
+    KeyAdd = 107,
+    KeySubtract = 109,
+    KeyDecimal = 110,
+    KeyDivide = 111,
     KeyF1 = 112,  // F1..F12 are 112..123
     KeyF4 = 115,
+    KeyF12 = 123,
+    KeySemicolon = 186,  // the punctuation keys of a US layout
+    KeyEquals = 187,
+    KeyComma = 188,
+    KeyMinus = 189,
+    KeyPeriod = 190,
+    KeySlash = 191,
+    KeyBackquote = 192,
+    KeyLeftBracket = 219,
+    KeyBackslash = 220,
+    KeyRightBracket = 221,
+    KeyQuote = 222,
 };
 
 enum class TEventKind : uint8_t {

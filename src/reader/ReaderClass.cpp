@@ -43,7 +43,6 @@ constexpr TPixel SliderFrame = 1;  // nearly black: 0 would be see-through
 constexpr int32_t ThumbMinHeight = 3;
 constexpr int32_t ThumbFirstRow = 3;
 constexpr uint32_t SpaceRepeatMs = 10000;
-constexpr uint32_t KeyV = 86;
 constexpr uint16_t DigitStyle = 2;
 constexpr TPixel White = 0xFFFFFF;
 constexpr TPixel Black = 0;  // also the overlay's "no picture"
@@ -592,7 +591,7 @@ void TLeafkit::KeyEvent(bool down, uint32_t key) {
     case plat::KeySpace: TurnPageBySpace(); break;
     case plat::KeyUp: Book->PreviousPage(); break;
     case plat::KeyDown: Book->NextPage(); break;
-    case KeyV: ShowBuildDate(); break;
+    case plat::KeyV: ShowBuildDate(); break;
     case plat::KeyF4: Terminate(); break;
     default: break;
     }

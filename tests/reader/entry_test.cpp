@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,6 +53,22 @@ TEST(ProgramEntry, ABookThatCannotBeReadEndsWithOneLineAndStatusOne) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(ReadAll(dir / "out").empty());
         fs::remove_all(dir);
+    }
+}
+
+// With no desktop to show a window on, the reader says so at once and ends,
+// rather than running unseen (SDL would fall back to drawing off screen).
+TEST(ProgramEntry, WithoutADesktopDisplayTheReaderSaysSoAndEndsWithStatusOne) {
+    const fs::path reader = fs::path(BareReader()).parent_path() / "leafkit";
+    if (BareReader().empty() || !fs::exists(reader)) GTEST_SKIP() << "no leafkit in the build";
+    const std::string environments[] = {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:9731"};
+    for (const std::string& environment : environments) {
+        SCOPED_TRACE(environment);
+        const test_support::TRun run =
+            test_support::RunShell(environment + " ASAN_OPTIONS=detect_leaks=0 timeout 10 " + test_support::Quoted(reader.string()));
+        EXPECT_EQ(run.Status, 1) << "124 means it did not end within 10 s";
+        EXPECT_EQ(run.Err, "leafkit: cannot open a window: no desktop display is available\n");
+        EXPECT_EQ(run.Out, "");
     }
 }
 

@@ -52,9 +52,9 @@ void ResizeImage(TShownImage& image, int32_t width, int32_t height) {
 
 // Maps a key to the character typing it gives without shift, or 0.
 uint8_t CharOfKey(uint32_t key) {
-    if (key >= 'A' && key <= 'Z') return uint8_t(key - 'A' + 'a');
-    if (key >= '0' && key <= '9') return uint8_t(key);
-    if (key >= 96 && key <= 105) return uint8_t('0' + key - 96);  // number pad
+    if (key >= KeyA && key <= KeyZ) return uint8_t('a' + (key - KeyA));
+    if (key >= Key0 && key <= Key9) return uint8_t('0' + (key - Key0));
+    if (key >= KeyNumpad0 && key <= KeyNumpad9) return uint8_t('0' + (key - KeyNumpad0));
     switch (key) {
     case KeySpace:
     case KeyEnter:

@@ -4,15 +4,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/events.h"
+#include "platform/sdl/x11.h"
 #include "platform/text/text.h"
 
 namespace plat::sdl {
@@ -50,11 +54,31 @@ Uint32 TimerTick(Uint32 interval, void* param) {
     return interval;
 }
 
-uint32_t KeyOf(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return uint32_t('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return uint32_t(key);
+// With NumLock off the keypad's digits are the cursor keys they are labelled with.
+uint32_t KeypadNavigationKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_8: return KeyUp;
+    case SDLK_KP_2: return KeyDown;
+    case SDLK_KP_4: return KeyLeft;
+    case SDLK_KP_6: return KeyRight;
+    case SDLK_KP_7: return KeyHome;
+    case SDLK_KP_1: return KeyEnd;
+    case SDLK_KP_9: return KeyPageUp;
+    case SDLK_KP_3: return KeyPageDown;
+    case SDLK_KP_0: return KeyInsert;
+    case SDLK_KP_PERIOD: return KeyDelete;
+    case SDLK_KP_5: return KeyClear;
+    default: return 0;
+    }
+}
+
+uint32_t KeyOf(SDL_Keycode key, Uint16 modifiers) {
+    if (!(modifiers & KMOD_NUM))
+        if (uint32_t navigation = KeypadNavigationKey(key)) return navigation;
+    if (key >= SDLK_a && key <= SDLK_z) return uint32_t(KeyA + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return uint32_t(Key0 + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return uint32_t(KeyF1 + (key - SDLK_F1));
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return uint32_t(97 + (key - SDLK_KP_1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return uint32_t(KeyNumpad0 + 1 + (key - SDLK_KP_1));
     switch (key) {
     case SDLK_BACKSPACE: return KeyBackspace;
     case SDLK_TAB: return KeyTab;
@@ -66,8 +90,8 @@ uint32_t KeyOf(SDL_Keycode key) {
     case SDLK_RCTRL: return KeyControl;
     case SDLK_LALT:
     case SDLK_RALT: return KeyAlt;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
+    case SDLK_PAUSE: return KeyPause;
+    case SDLK_CAPSLOCK: return KeyCapsLock;
     case SDLK_ESCAPE: return KeyEscape;
     case SDLK_SPACE: return KeySpace;
     case SDLK_PAGEUP: return KeyPageUp;
@@ -78,25 +102,25 @@ uint32_t KeyOf(SDL_Keycode key) {
     case SDLK_UP: return KeyUp;
     case SDLK_RIGHT: return KeyRight;
     case SDLK_DOWN: return KeyDown;
-    case SDLK_INSERT: return 45;
+    case SDLK_INSERT: return KeyInsert;
     case SDLK_DELETE: return KeyDelete;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
+    case SDLK_KP_0: return KeyNumpad0;
+    case SDLK_KP_MULTIPLY: return KeyMultiply;
+    case SDLK_KP_PLUS: return KeyAdd;
+    case SDLK_KP_MINUS: return KeySubtract;
+    case SDLK_KP_PERIOD: return KeyDecimal;
+    case SDLK_KP_DIVIDE: return KeyDivide;
+    case SDLK_SEMICOLON: return KeySemicolon;
+    case SDLK_EQUALS: return KeyEquals;
+    case SDLK_COMMA: return KeyComma;
+    case SDLK_MINUS: return KeyMinus;
+    case SDLK_PERIOD: return KeyPeriod;
+    case SDLK_SLASH: return KeySlash;
+    case SDLK_BACKQUOTE: return KeyBackquote;
+    case SDLK_LEFTBRACKET: return KeyLeftBracket;
+    case SDLK_BACKSLASH: return KeyBackslash;
+    case SDLK_RIGHTBRACKET: return KeyRightBracket;
+    case SDLK_QUOTE: return KeyQuote;
     default: return 0;
     }
 }
@@ -121,6 +145,25 @@ uint32_t NextCodePoint(const char*& s) {
     return c;
 }
 
+constexpr uint32_t LostConnectionPollMs = 10;
+
+bool HasEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0];
+}
+
+// The desktop drivers worth trying: those whose display the session names.
+std::string DesktopDrivers() {
+    std::string drivers;
+    if (HasEnvironment("DISPLAY")) drivers = "x11";
+    if (HasEnvironment("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
+bool IsDesktopDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 bool IsBgrx(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
 }
@@ -131,7 +174,21 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The accelerated window framebuffer re-creates the X window on the
+        // first paint, which loses the position set while it was hidden, and
+        // costs a GL stack of threads and memory for a plain copy.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Only a real desktop will do: SDL would fall back to drivers that
+        // show nothing (offscreen) and the reader would run unseen.
+        const std::string drivers = DesktopDrivers();
+        if (drivers.empty()) return false;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+        if (!IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            return false;
+        }
+        x11::StartSession();
         Timers.EventType = SDL_RegisterEvents(1);
         Arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         Hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
@@ -145,22 +202,26 @@ public:
     TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height) override {
         SDL_Window* window = SDL_CreateWindow("LeafkitWin", x, y, std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN);
         if (!window) return 0;
+        x11::AdoptWindow(window);
         TWindowId id = SDL_GetWindowID(window);
         Windows.insert(id);
+        NativeWindows[id] = x11::NativeWindow(window);
         return id;
     }
 
     void DestroyWindow(TWindowId id) override {
+        if (!Windows.count(id)) return;
         SDL_Window* window = Find(id);
-        if (!window) return;
         if (Capture == id) {
             SDL_CaptureMouse(SDL_FALSE);
             Capture = 0;
         }
         if (Active == id) Active = 0;
         StopTimers([id](const TTimer& t) { return t.Window == id; });
-        SDL_DestroyWindow(window);
+        if (window) SDL_DestroyWindow(window);
         Windows.erase(id);
+        NativeWindows.erase(id);
+        Gone.erase(id);
         Queue.ForgetWindow(id);
     }
 
@@ -298,7 +359,11 @@ public:
 
     void SetCursor(TCursor cursor) override { SDL_SetCursor(cursor == TCursor::Hand ? Hand : Arrow); }
 
+    // Asked of the server each time: SDL's global mouse state can keep an old
+    // position under synthetic input, which would leave a dragged window
+    // behind the pointer.
     TPoint CursorPos() override {
+        if (std::optional<TPoint> pointer = x11::PointerPosition()) return *pointer;
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         return TPoint{x, y};
@@ -368,7 +433,13 @@ public:
     bool WriteSettingValue(std::string_view, std::string_view, std::string_view) override { return false; }
 
 private:
-    SDL_Window* Find(TWindowId id) { return Windows.count(id) ? SDL_GetWindowFromID(id) : nullptr; }
+    // Without the server connection, or once another client has destroyed the
+    // window, SDL's window calls would wait forever for replies that never
+    // come (hiding waits for an unmap): such windows are only forgotten.
+    SDL_Window* Find(TWindowId id) {
+        if (x11::ConnectionLost() || Gone.count(id)) return nullptr;
+        return Windows.count(id) ? SDL_GetWindowFromID(id) : nullptr;
+    }
 
     static SDL_Rect Overlap(const SDL_Surface* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
         int32_t x0 = std::max(x, 0), x1 = std::min(x + width, surface->w);
@@ -407,6 +478,7 @@ private:
     }
 
     void Pump(bool wait) {
+        if (x11::ConnectionLost()) return CloseEveryWindow(wait);
         SDL_Event event;
         if (wait) {
             if (SDL_WaitEvent(&event) == 0) return;
@@ -415,11 +487,41 @@ private:
         while (SDL_PollEvent(&event)) Translate(event);
     }
 
+    // Without a connection there are no windows left to show: each asks to close.
+    void CloseEveryWindow(bool wait) {
+        for (TWindowId id : Windows) Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id});
+        if (wait && Windows.empty()) SDL_Delay(LostConnectionPollMs);
+    }
+
+    TWindowId WindowOfNative(uint64_t native) {
+        for (const auto& [id, x] : NativeWindows)
+            if (x == native && Find(id)) return id;
+        return 0;
+    }
+
+    // Pointer motions come from the server's events; a window destroyed by
+    // another client ends like one the user closes.
+    void TranslateSystemEvent(const SDL_Event& e) {
+        if (std::optional<x11::TPointerMotion> motion = x11::PointerMotion(e)) {
+            if (TWindowId id = WindowOfNative(motion->Window)) Mouse(TEventKind::MouseMove, id, motion->X, motion->Y, 0);
+        } else if (std::optional<uint64_t> destroyed = x11::DestroyedWindow(e)) {
+            if (TWindowId id = WindowOfNative(*destroyed)) {
+                Gone.insert(id);
+                Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id});
+            }
+        }
+    }
+
+    void TranslateMotion(const SDL_MouseMotionEvent& e) {
+        if (!x11::InSession()) Mouse(TEventKind::MouseMove, e.windowID, e.x, e.y, 0);
+    }
+
     void Translate(const SDL_Event& e) {
         if (e.type == Timers.EventType) return TranslateTick(e.user);
         switch (e.type) {
+        case SDL_SYSWMEVENT: return TranslateSystemEvent(e);
         case SDL_WINDOWEVENT: return TranslateWindow(e.window);
-        case SDL_MOUSEMOTION: return Mouse(TEventKind::MouseMove, e.motion.windowID, e.motion.x, e.motion.y, 0);
+        case SDL_MOUSEMOTION: return TranslateMotion(e.motion);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: return TranslateButton(e.button);
         case SDL_KEYDOWN:
@@ -483,7 +585,7 @@ private:
     }
 
     void TranslateKey(const SDL_KeyboardEvent& e) {
-        uint32_t key = KeyOf(e.keysym.sym);
+        uint32_t key = KeyOf(e.keysym.sym, e.keysym.mod);
         if (!key || !Find(e.windowID)) return;
         bool down = e.state == SDL_PRESSED;
         Queue.Push(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = e.windowID, .Key = key});
@@ -499,6 +601,8 @@ private:
     }
 
     std::set<TWindowId> Windows;
+    std::map<TWindowId, uint64_t> NativeWindows;  // their X windows
+    std::set<TWindowId> Gone;                     // destroyed by another client
     TEventQueue Queue;
     TWindowId Active = 0, Capture = 0;
     SDL_Cursor* Arrow = nullptr;

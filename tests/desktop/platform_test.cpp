@@ -1,5 +1,5 @@
-// The desktop backend on a real X server (run under xvfb-run): placement,
-// pixel-exact transfer seen in a screenshot, and input from xdotool.
+// The desktop backend on a real X server of its own: placement, pixel-exact
+// transfer seen in a screenshot, and input from xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/x_session.h"
 #include "platform/platform.h"
 
+namespace desktop_test {
 namespace {
 
 using namespace std::chrono_literals;
 using plat::TEvent;
 using plat::TEventKind;
-
-constexpr auto Patience = 10s;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -41,37 +41,24 @@ bool AwaitEvent(plat::TWindowId window, const std::function<bool(const TEvent&)>
     return false;
 }
 
-struct TScreenshot {
-    int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-    uint32_t At(int32_t x, int32_t y) const {  // 0x00RRGGBB
-        const uint8_t* p = &Rgb[(size_t(y) * size_t(Width) + size_t(x)) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool TakeScreenshot(const std::string& file, TScreenshot& shot) {
-    if (!Shell("import -window root -depth 8 ppm:" + file)) return false;
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> shot.Width >> shot.Height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255) return false;
-    shot.Rgb.resize(size_t(shot.Width) * size_t(shot.Height) * 3);
-    in.read(reinterpret_cast<char*>(shot.Rgb.data()), std::streamsize(shot.Rgb.size()));
-    return bool(in);
-}
-
 // A picture where every pixel differs from its neighbours.
 uint32_t PatternAt(int32_t x, int32_t y) { return uint32_t((x * 5) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF); }
 
+// The backend connects once per process, so the tests of this process share
+// one server, started by the first.
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !plat::Start(plat::TBackendKind::Desktop)) GTEST_SKIP() << "no display";
+        if (test_support::RunShell("command -v Xvfb xdotool import").Status != 0) GTEST_SKIP() << "the X test tools are not installed";
+        static TXServer server;
+        ASSERT_TRUE(server.Ready());
+        Server = &server;
+        setenv("DISPLAY", server.Display.c_str(), 1);
+        ASSERT_TRUE(plat::Start(plat::TBackendKind::Desktop));
         ASSERT_EQ(plat::Backend(), plat::TBackendKind::Desktop);
     }
+
+    TXServer* Server = nullptr;
 };
 
 TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
@@ -102,19 +89,17 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     plat::ValidateWindow(w);
 
     // The window manager-less server places the window when it gets to it: retry until the picture is there.
-    const std::string file = "/tmp/leafkit-smoke-" + std::to_string(::getpid()) + ".ppm";
     auto deadline = std::chrono::steady_clock::now() + Patience;
     int32_t wrong = -1;
     while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
         plat::CopyToContext(dc, 0, 0, plat::TPixelView{pixels.data(), Width, Height});
         TScreenshot shot;
-        ASSERT_TRUE(TakeScreenshot(file, shot));
+        ASSERT_TRUE(Server->Screenshot(shot));
         ASSERT_GE(shot.Width, Left + Width);
         wrong = 0;
         for (int32_t y = 0; y < Height; ++y)
             for (int32_t x = 0; x < Width; ++x) wrong += shot.At(Left + x, Top + y) != PatternAt(x, y);
     }
-    std::remove(file.c_str());
     EXPECT_EQ(wrong, 0) << "pixels that differ in the screenshot";
 
     // A click at a screen position arrives at the client position.
@@ -136,6 +121,19 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Char; }, seen, &typed));
     EXPECT_EQ(typed.Char, 'v');
     ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::KeyUp; }, seen));
+
+    // The keypad: cursor keys without NumLock, as the system's own keyboard
+    // driver reports them; digits with it.
+    struct TKeypad {
+        const char* Keys;
+        uint32_t Expected;
+    };
+    for (const TKeypad& pad : {TKeypad{"KP_Up", plat::KeyUp}, TKeypad{"KP_Down", plat::KeyDown}, TKeypad{"KP_Left", plat::KeyLeft},
+                               TKeypad{"Num_Lock KP_Up Num_Lock", plat::KeyNumpad0 + 8}}) {
+        ASSERT_TRUE(Shell(std::string("xdotool key ") + pad.Keys));
+        ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::KeyDown; }, seen, &key)) << pad.Keys;
+        EXPECT_EQ(key.Key, pad.Expected) << pad.Keys;
+    }
 
     // Captured, the release far outside still comes here, left of and above the client area.
     // (Away from the click before, so that this press is not its double click.)
@@ -159,3 +157,4 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
 }
 
 }  // namespace
+}  // namespace desktop_test

@@ -1,0 +1,265 @@
+// The reader as a user meets it on a desktop: its own X server, bare and under
+// openbox, input from xdotool. Every case checks where the window is on the
+// screen as well as what it shows there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "book/anchorz.h"
+#include "book/bookstyle.h"
+#include "book/paraclasses.h"
+#include "desktop/x_session.h"
+#include "tools/binding.h"
+#include "tools/bookwriter.h"
+#include "tools/pngfile.h"
+
+namespace desktop_test {
+namespace {
+
+constexpr uint16_t TextStyle = BuiltInStyles;
+constexpr int32_t PageWidth = 400, PageHeight = 300;
+const std::string Caption = " - leafKit$";
+const std::string Welcome = "^Congratulations!$";
+
+TLineDescription Line(std::vector<TItemDescription> items) {
+    TLineDescription line;
+    line.Height = 20;
+    line.Ascent = 15;
+    line.Descent = 5;
+    line.Items = std::move(items);
+    return line;
+}
+
+// Pages of one line of plain text, 400 x 300, no links.
+TBookDescription PlainBook() {
+    TBookDescription book;
+    TBookHeader& h = book.Header;
+    h.Title = "Desk";
+    h.Width = PageWidth;
+    h.Height = PageHeight;
+    h.LeftMargin = h.RightMargin = h.TopMargin = 20;
+    h.BottomMargin = 30;
+    h.BackgroundImage = -1;
+    book.Styles = {{"Arial", 0, 12, 0, KindChar, ""}};
+    for (int i = 0; i < 3; ++i) book.Pages.push_back({{Line(TextItems("Page " + std::to_string(i), TextStyle))}});
+    return book;
+}
+
+// The first text drawn on the first page is a reference to an anchor: it is
+// drawn in whatever font the page surface has, before any style chose one.
+TBookDescription AnchorFirstBook() {
+    TBookDescription book = PlainBook();
+    book.Anchors = {{"later", 2}};
+    std::vector<TItemDescription> items = {{0, StyleAnchorReference}};
+    for (TItemDescription item : TextItems(" is where it goes on", TextStyle)) items.push_back(item);
+    book.Pages[0] = {{Line(items)}};
+    return book;
+}
+
+class ReaderOnADesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (test_support::RunShell("command -v Xvfb xdotool xwininfo xprop import openbox").Status != 0)
+            GTEST_SKIP() << "the X test tools are not installed";
+    }
+
+    // A reader with the book attached, started on the server.
+    std::unique_ptr<TChild> StartReader(TXServer& server, const TBookDescription& book) {
+        const std::string bookFile = Work / "book.bin", reader = Work / "reader";
+        WriteFileBytes(bookFile, WriteBook(book));
+        BindBook(test_support::BuiltProgram("leafkit-bare"), bookFile, reader);
+        std::vector<std::string> environment = server.Environment();
+        environment.push_back("XDG_CONFIG_HOME=" + (Work / "config"));
+        return std::make_unique<TChild>(std::vector<std::string>{reader}, environment, Work.Path);
+    }
+
+    struct TOpened {
+        std::unique_ptr<TChild> Reader;
+        std::string Window;
+    };
+
+    // The reader on the server, under openbox when asked, and its window.
+    TOpened Open(TXServer& server, const TBookDescription& book, bool windowManager = false) {
+        TOpened opened;
+        if (windowManager && !server.StartWindowManager()) {
+            ADD_FAILURE() << "openbox did not start";
+            return opened;
+        }
+        opened.Reader = StartReader(server, book);
+        opened.Window = server.FindWindow(opened.Reader->Pid, Caption, Welcome);
+        if (opened.Window.empty()) ADD_FAILURE() << "the reader's window did not appear: " << opened.Reader->Err();
+        return opened;
+    }
+
+    // The page as leafkit-tool renders it.
+    TPngImage Rendered(int page) {
+        const std::string bookFile = Work / "book.bin", png = Work / ("page" + std::to_string(page) + ".png");
+        TRun run = RunShell(Quoted(test_support::BuiltProgram("leafkit-tool")) + " render " + Quoted(bookFile) + " --page " +
+                            std::to_string(page) + " --out " + Quoted(png));
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        return ReadPng(png);
+    }
+
+    // Whether the screen shows exactly the picture with its top-left corner at (x, y).
+    static bool ScreenShows(const TXServer& server, const TPngImage& picture, int32_t x, int32_t y) {
+        TScreenshot shot;
+        if (!server.Screenshot(shot) || x < 0 || y < 0 || x + picture.Width > shot.Width || y + picture.Height > shot.Height)
+            return false;
+        for (int32_t row = 0; row < picture.Height; ++row)
+            for (int32_t column = 0; column < picture.Width; ++column)
+                if (shot.At(x + column, y + row) != picture.At(column, row)) return false;
+        return true;
+    }
+
+    // Waits until the window shows the page wherever it stands; where that is.
+    std::optional<TGeometry> AwaitPage(const TXServer& server, const std::string& window, int page) {
+        const TPngImage picture = Rendered(page);
+        std::optional<TGeometry> at;
+        WaitUntil([&] { return (at = server.Geometry(window)) && ScreenShows(server, picture, at->X, at->Y); }, Patience);
+        return at;
+    }
+
+    static TGeometry Centred(const TXServer& server) {
+        return {server.ScreenWidth / 2 - PageWidth / 2, server.ScreenHeight / 2 - PageHeight / 2, PageWidth, PageHeight};
+    }
+
+    TTempDir Work;
+};
+
+struct TScreen {
+    int32_t Width, Height;
+    bool WindowManager;
+};
+
+std::ostream& operator<<(std::ostream& out, const TScreen& s) {
+    return out << s.Width << "x" << s.Height << (s.WindowManager ? " under openbox" : " bare");
+}
+
+class CentredWindow : public ReaderOnADesktop, public ::testing::WithParamInterface<TScreen> {};
+
+TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
+    TXServer server(GetParam().Width, GetParam().Height);
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, PlainBook(), GetParam().WindowManager);
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    const TGeometry centred = Centred(server);
+    EXPECT_EQ(server.AwaitGeometry(window, centred), centred);
+    const TPngImage first = Rendered(0);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, first, centred.X, centred.Y); }, Patience))
+        << "the first page is not shown at the centre";
+
+    ASSERT_EQ(server.Run("xdotool windowfocus --sync " + window + " key Down").Status, 0);
+    const TPngImage second = Rendered(1);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, second, centred.X, centred.Y); }, Patience))
+        << "the next page is not shown in the same place";
+    EXPECT_EQ(server.Geometry(window), centred);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CentredWindow,
+                         ::testing::Values(TScreen{800, 600, false}, TScreen{1280, 1024, false}, TScreen{1920, 1080, false},
+                                           TScreen{800, 600, true}, TScreen{1280, 1024, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height) +
+                                    (info.param.WindowManager ? "_openbox" : "_bare");
+                         });
+
+class DraggedWindow : public ReaderOnADesktop, public ::testing::WithParamInterface<bool> {};
+
+// The point of the page that was grabbed stays under the pointer after every
+// step of the drag, and a second drag starts from where the first one ended.
+TEST_P(DraggedWindow, KeepsTheGrabbedPointUnderThePointer) {
+    TXServer server;
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, PlainBook(), GetParam());
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    TGeometry at = Centred(server);
+    ASSERT_EQ(server.AwaitGeometry(window, at), at);
+
+    struct TDrag {
+        int32_t GrabX, GrabY, StepX, StepY, Steps;
+    };
+    for (const TDrag& drag : {TDrag{200, 150, 23, 17, 5}, TDrag{120, 220, -31, -9, 3}}) {
+        int32_t pointerX = at.X + drag.GrabX, pointerY = at.Y + drag.GrabY;
+        ASSERT_EQ(server.Run("xdotool mousemove " + std::to_string(pointerX) + " " + std::to_string(pointerY) + " mousedown 1").Status, 0);
+        for (int32_t step = 1; step <= drag.Steps; ++step) {
+            pointerX += drag.StepX;
+            pointerY += drag.StepY;
+            ASSERT_EQ(server.Run("xdotool mousemove " + std::to_string(pointerX) + " " + std::to_string(pointerY)).Status, 0);
+            const TGeometry expected{pointerX - drag.GrabX, pointerY - drag.GrabY, PageWidth, PageHeight};
+            EXPECT_EQ(server.AwaitGeometry(window, expected), expected) << "step " << step;
+        }
+        ASSERT_EQ(server.Run("xdotool mouseup 1").Status, 0);
+        at = TGeometry{pointerX - drag.GrabX, pointerY - drag.GrabY, PageWidth, PageHeight};
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, Rendered(0), at.X, at.Y); }, Patience))
+        << "the page is not shown where the window was dragged to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DraggedWindow, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "openbox" : "bare"); });
+
+struct TOutsideClose {
+    const char* Command;  // run with the window id appended
+    bool WindowManager;
+};
+
+std::ostream& operator<<(std::ostream& out, const TOutsideClose& c) {
+    return out << c.Command << (c.WindowManager ? " under openbox" : " bare");
+}
+
+class ClosedFromOutside : public ReaderOnADesktop, public ::testing::WithParamInterface<TOutsideClose> {};
+
+// The program ends as after a close: the window's BeforeDestroy runs (the
+// entry returns 0 only after releasing the window) and nothing is printed.
+TEST_P(ClosedFromOutside, EndsTheReaderAsACloseDoes) {
+    TXServer server;
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, PlainBook(), GetParam().WindowManager);
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(AwaitPage(server, window, 0));
+    server.Run(std::string(GetParam().Command) + " " + window);
+    EXPECT_EQ(opened.Reader->Wait(Patience), 0);
+    EXPECT_EQ(opened.Reader->Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosedFromOutside,
+                         ::testing::Values(TOutsideClose{"xdotool windowclose", false}, TOutsideClose{"xdotool windowclose", true},
+                                           TOutsideClose{"xkill -id", false}, TOutsideClose{"xkill -id", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.Command[1] == 'd' ? "windowclose" : "xkill") +
+                                    (info.param.WindowManager ? "_openbox" : "_bare");
+                         });
+
+TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLater) {
+    TXServer server;
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, PlainBook());
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    const std::optional<TGeometry> before = AwaitPage(server, window, 0);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(server.StartWindowManager());
+    std::optional<std::string> frame;
+    EXPECT_TRUE(WaitUntil([&] { return bool(frame = server.FrameExtents(window)); }, Patience)) << "openbox never managed the window";
+    EXPECT_EQ(frame.value_or(""), "0, 0, 0, 0") << "the window got a frame";
+    EXPECT_EQ(AwaitPage(server, window, 0), before) << "the window moved or the page is not shown";
+}
+
+TEST_F(ReaderOnADesktop, APageOpeningOnAnAnchorReferenceShowsAndTheReaderEndsCleanly) {
+    TXServer server;
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, AnchorFirstBook());
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(AwaitPage(server, window, 0));
+    server.Run("xdotool windowfocus --sync " + window + " key F4");
+    EXPECT_EQ(opened.Reader->Wait(Patience), 0);
+    EXPECT_EQ(opened.Reader->Err(), "");
+}
+
+}  // namespace
+}  // namespace desktop_test

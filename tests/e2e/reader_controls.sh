@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end: the hidden controls of the real reader window under Xvfb. The
+# pointer moves onto the next-page corner of a spread, the corner fades in, a
+# click turns the spread; each time the screen, at the place where the centred
+# window must stand, shows exactly what `leafkit-tool render --display` makes
+# of that page with the corner hovered at its full opacity.
+# Usage: reader_controls.sh LEAFKIT-TOOL READER BOOK [openbox]
+# READER has BOOK attached; with "openbox" the run happens under that window
+# manager. Exits 77 (skipped) when the X tools (or openbox) are missing.
+set -euo pipefail
+tool=$1 reader=$2 book=$3 manager=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/xsession.sh"
+
+needed=(Xvfb xdotool import compare convert)
+[[ -n "$manager" ]] && needed+=("$manager")
+for program in "${needed[@]}"; do
+  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
+done
+
+screen_w=1280 screen_h=1024
+next_group=2 next_opacity=50  # the next-page corner and the opacity it fades in to
+
+work=$(mktemp -d)
+reader_pid= manager_pid=
+keep=0
+finish() {
+  [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+  [[ -n "$manager_pid" ]] && kill "$manager_pid" 2>/dev/null
+  stop_xvfb
+  if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap finish EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  keep=1
+  exit 1
+}
+
+info_field() { "$tool" info "$book" | sed -n "s/^  \"$1\": \(-\?[0-9]*\),\?$/\1/p"; }
+width=$(info_field width) height=$(info_field height)
+[[ -n "$width" && -n "$height" ]] || fail "leafkit-tool info gives no page size"
+# A spread window is as wide as the book and centred on the screen.
+left=$((screen_w / 2 - width / 2)) top=$((screen_h / 2 - height / 2))
+
+start_xvfb "${screen_w}x${screen_h}x24"
+if [[ -n "$manager" ]]; then
+  "$manager" >"$work/manager.log" 2>&1 &
+  manager_pid=$!
+  wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
+    fail "$manager did not start"
+fi
+XDG_CONFIG_HOME=$work/config "$reader" 2>"$work/reader.err" &
+reader_pid=$!
+
+caption=' - leafKit$'
+reader_visible() {
+  kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended: $(cat "$work/reader.err")"
+  local welcome
+  welcome=$(visible_window '^Congratulations!$')
+  if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
+  has_visible_window "$caption"
+}
+wait_until 30 reader_visible || fail "the reader window did not appear"
+window=$(visible_window "$caption")
+
+# Keeps the hovered corner shown: a move within it starts its 4 s again.
+nudge=0
+keep_shown() {
+  nudge=$((1 - nudge))
+  xdotool mousemove $((left + width - 12 - nudge)) $((top + height - 12))
+}
+
+# Whether the screen where the window must stand equals the picture, and the
+# window is found there too.
+screen_shows() {
+  local expected=$1 x y w h
+  read -r x y w h < <(window_geometry "$window")
+  [[ "$x $y $w $h" == "$left $top $width $height" ]] || return 1
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "${width}x${height}+${left}+${top}" +repage "$work/window.png"
+  compare -metric AE "$work/window.png" "$expected" "$work/diff.png" 2>/dev/null
+}
+shows() {
+  keep_shown
+  screen_shows "$1"
+}
+expect_display() {
+  local page=$1 what=$2
+  "$tool" render "$book" --page "$page" --out "$work/display-$page.png" \
+    --display --hover "$next_group" --alpha "$next_opacity" || fail "render --display of page $page failed"
+  wait_until 15 shows "$work/display-$page.png" ||
+    fail "$what: the screen at ($left, $top) does not show page $page with the corner at $next_opacity %" \
+      "(window at $(window_geometry "$window"))"
+  echo "ok: $what"
+}
+
+xdotool windowfocus "$window" key Down  # onto the first spread, full width
+"$tool" render "$book" --page 1 --out "$work/page-1.png"
+wait_until 10 screen_shows "$work/page-1.png" || fail "Down did not show the first spread at ($left, $top)"
+
+xdotool mousemove $((left + width - 12)) $((top + height - 12))
+expect_display 1 "the next-page corner fades in over the spread"
+xdotool click 1
+expect_display 3 "a click on the corner turns to the next spread under the shown corner"
+
+xdotool windowfocus "$window" key F4
+wait_until 10 bash -c "! kill -0 $reader_pid 2>/dev/null" || fail "F4 did not end the reader"
+wait "$reader_pid" || fail "the reader exited with status $?"
+reader_pid=
+echo "ok: F4 ends the reader"

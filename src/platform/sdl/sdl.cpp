@@ -512,8 +512,11 @@ private:
         }
     }
 
+    // While a button is down the server's own motion events carry the pointer;
+    // with none down the server sends only XInput2 motion, which SDL turns into
+    // these, so hovering still reaches the window.
     void TranslateMotion(const SDL_MouseMotionEvent& e) {
-        if (!x11::InSession()) Mouse(TEventKind::MouseMove, e.windowID, e.x, e.y, 0);
+        if (!x11::InSession() || e.state == 0) Mouse(TEventKind::MouseMove, e.windowID, e.x, e.y, 0);
     }
 
     void Translate(const SDL_Event& e) {

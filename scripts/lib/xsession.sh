@@ -36,6 +36,32 @@ stop_xvfb() {
   XVFB_PID=
 }
 
+# Starts the reader with a private settings folder in WORK (its errors go to
+# WORK/reader.err) and waits until its window is visible, answering the
+# first-start welcome box. Sets READER_PID at once and READER_WINDOW once the
+# window is there; fails, saying why, if the reader ends or shows no window.
+READER_CAPTION=' - leafKit$'
+start_reader() {
+  local reader=$1 work=$2
+  XDG_CONFIG_HOME=$work/config "$reader" 2>"$work/reader.err" &
+  READER_PID=$!
+  wait_until 30 reader_shown_or_ended
+  if ! kill -0 "$READER_PID" 2>/dev/null; then
+    echo "the reader ended: $(cat "$work/reader.err")" >&2
+    return 1
+  fi
+  READER_WINDOW=$(visible_window "$READER_CAPTION")
+  [[ -n "$READER_WINDOW" ]] || { echo "the reader window did not appear" >&2; return 1; }
+}
+
+reader_shown_or_ended() {
+  kill -0 "$READER_PID" 2>/dev/null || return 0
+  local welcome
+  welcome=$(visible_window '^Congratulations!$')
+  if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
+  has_visible_window "$READER_CAPTION"
+}
+
 # The id of the visible window whose name matches the pattern, if one exists.
 visible_window() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1

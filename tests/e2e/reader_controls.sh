@@ -22,10 +22,10 @@ screen_w=1280 screen_h=1024
 next_group=2 next_opacity=50  # the next-page corner and the opacity it fades in to
 
 work=$(mktemp -d)
-reader_pid= manager_pid=
+manager_pid=
 keep=0
 finish() {
-  [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+  [[ -n "${READER_PID:-}" ]] && kill "$READER_PID" 2>/dev/null
   [[ -n "$manager_pid" ]] && kill "$manager_pid" 2>/dev/null
   stop_xvfb
   if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
@@ -50,19 +50,8 @@ if [[ -n "$manager" ]]; then
   wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
     fail "$manager did not start"
 fi
-XDG_CONFIG_HOME=$work/config "$reader" 2>"$work/reader.err" &
-reader_pid=$!
-
-caption=' - leafKit$'
-reader_visible() {
-  kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended: $(cat "$work/reader.err")"
-  local welcome
-  welcome=$(visible_window '^Congratulations!$')
-  if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
-  has_visible_window "$caption"
-}
-wait_until 30 reader_visible || fail "the reader window did not appear"
-window=$(visible_window "$caption")
+start_reader "$reader" "$work" || fail "no reader window"
+window=$READER_WINDOW
 
 # Keeps the hovered corner shown: a move within it starts its 4 s again.
 nudge=0
@@ -105,7 +94,7 @@ xdotool click 1
 expect_display 3 "a click on the corner turns to the next spread under the shown corner"
 
 xdotool windowfocus "$window" key F4
-wait_until 10 bash -c "! kill -0 $reader_pid 2>/dev/null" || fail "F4 did not end the reader"
-wait "$reader_pid" || fail "the reader exited with status $?"
-reader_pid=
+wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not end the reader"
+wait "$READER_PID" || fail "the reader exited with status $?"
+READER_PID=
 echo "ok: F4 ends the reader"

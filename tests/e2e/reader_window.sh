@@ -13,10 +13,9 @@ for program in Xvfb xdotool import compare convert; do
 done
 
 work=$(mktemp -d)
-reader_pid=
 keep=0
 finish() {
-  [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+  [[ -n "${READER_PID:-}" ]] && kill "$READER_PID" 2>/dev/null
   stop_xvfb
   if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
 }
@@ -28,19 +27,8 @@ fail() {
 }
 
 start_xvfb 1280x1024x24
-XDG_CONFIG_HOME=$work/config "$reader" 2>"$work/reader.err" &
-reader_pid=$!
-
-caption=' - leafKit$'
-reader_visible() {
-  kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended: $(cat "$work/reader.err")"
-  local welcome
-  welcome=$(visible_window '^Congratulations!$')
-  if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
-  has_visible_window "$caption"
-}
-wait_until 30 reader_visible || fail "the reader window did not appear"
-window=$(visible_window "$caption")
+start_reader "$reader" "$work" || fail "no reader window"
+window=$READER_WINDOW
 
 # The window's area of a fresh screenshot equals the page as rendered headless.
 shows_page() {
@@ -85,7 +73,7 @@ press BackSpace
 expect_page 1 "Backspace after the link"
 
 press F4
-wait_until 10 bash -c "! kill -0 $reader_pid 2>/dev/null" || fail "F4 did not end the reader"
-wait "$reader_pid" || fail "the reader exited with status $?"
-reader_pid=
+wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not end the reader"
+wait "$READER_PID" || fail "the reader exited with status $?"
+READER_PID=
 echo "ok: F4 ends the reader"

@@ -12,6 +12,31 @@ wait_until() {
   done
 }
 
+# For a test script: a work folder in $work, removed at exit unless `fail`
+# kept it; at exit the reader, the processes in EXTRA_PIDS and the X server stop.
+begin_session() {
+  work=$(mktemp -d)
+  KEEP_WORK=0
+  EXTRA_PIDS=()
+  trap end_session EXIT
+}
+
+end_session() {
+  local pid
+  for pid in "${READER_PID:-}" "${EXTRA_PIDS[@]}"; do
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+  done
+  stop_xvfb
+  if ((KEEP_WORK)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
+}
+
+# Says what failed, keeps the work folder and ends the script.
+fail() {
+  echo "FAIL: $*" >&2
+  KEEP_WORK=1
+  exit 1
+}
+
 # Starts Xvfb on a free display chosen by the server itself and exports
 # DISPLAY once the server accepts clients. Sets XVFB_PID.
 start_xvfb() {

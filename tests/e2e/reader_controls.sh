@@ -21,21 +21,7 @@ done
 screen_w=1280 screen_h=1024
 next_group=2 next_opacity=50  # the next-page corner and the opacity it fades in to
 
-work=$(mktemp -d)
-manager_pid=
-keep=0
-finish() {
-  [[ -n "${READER_PID:-}" ]] && kill "$READER_PID" 2>/dev/null
-  [[ -n "$manager_pid" ]] && kill "$manager_pid" 2>/dev/null
-  stop_xvfb
-  if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
-}
-trap finish EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  keep=1
-  exit 1
-}
+begin_session
 
 info_field() { "$tool" info "$book" | sed -n "s/^  \"$1\": \(-\?[0-9]*\),\?$/\1/p"; }
 width=$(info_field width) height=$(info_field height)
@@ -46,7 +32,7 @@ left=$((screen_w / 2 - width / 2)) top=$((screen_h / 2 - height / 2))
 start_xvfb "${screen_w}x${screen_h}x24"
 if [[ -n "$manager" ]]; then
   "$manager" >"$work/manager.log" 2>&1 &
-  manager_pid=$!
+  EXTRA_PIDS+=($!)
   wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
     fail "$manager did not start"
 fi

@@ -12,19 +12,7 @@ for program in Xvfb xdotool import compare convert; do
   command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-keep=0
-finish() {
-  [[ -n "${READER_PID:-}" ]] && kill "$READER_PID" 2>/dev/null
-  stop_xvfb
-  if ((keep)); then echo "screenshots kept in $work" >&2; else rm -rf "$work"; fi
-}
-trap finish EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  keep=1
-  exit 1
-}
+begin_session
 
 start_xvfb 1280x1024x24
 start_reader "$reader" "$work" || fail "no reader window"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +155,33 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     plat::StopTimer(w, 1);
     plat::DestroyWindow(w);
     EXPECT_FALSE(plat::WindowExists(w));
+}
+
+// How the information window waits: only its own events end the wait, the
+// other windows' stay queued, and the process sleeps meanwhile.
+TEST_F(Desktop, AWaitForOneWindowSleepsUntilItsOwnEventOrTheTimeout) {
+    plat::TWindowId waiting = plat::CreateWindow(10, 10, 50, 50), busy = plat::CreateWindow(100, 10, 50, 50);
+    plat::StartTimer(busy, 1, 20);
+    TEvent e;
+    auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu = std::clock();
+    EXPECT_FALSE(plat::WaitWindowEvent(waiting, 400, e));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    const double cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 200.0) << "a wait that spins burns the whole 400 ms";
+    std::vector<TEvent> seen;
+    EXPECT_TRUE(AwaitEvent(busy, [](const TEvent& t) { return t.Kind == TEventKind::Timer; }, seen))
+        << "the other window's ticks were kept for it";
+
+    plat::StartTimer(waiting, 2, 50);
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plat::WaitWindowEvent(waiting, 5000, e));
+    EXPECT_EQ(e.Window, waiting);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "its own tick ends the wait";
+    plat::StopTimer(busy, 1);
+    plat::StopTimer(waiting, 2);
+    plat::DestroyWindow(busy);
+    plat::DestroyWindow(waiting);
 }
 
 }  // namespace

@@ -163,10 +163,10 @@ TEST_F(Desktop, AWaitForOneWindowSleepsUntilItsOwnEventOrTheTimeout) {
     plat::TWindowId waiting = plat::CreateWindow(10, 10, 50, 50), busy = plat::CreateWindow(100, 10, 50, 50);
     plat::StartTimer(busy, 1, 20);
     TEvent e;
-    auto start = std::chrono::steady_clock::now();
+    const uint32_t startTick = plat::TickCount();
     const std::clock_t cpu = std::clock();
     EXPECT_FALSE(plat::WaitWindowEvent(waiting, 400, e));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_GE(plat::TickCount() - startTick, 400u) << "the timeout counts on the tick count";
     const double cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuMs, 200.0) << "a wait that spins burns the whole 400 ms";
     std::vector<TEvent> seen;
@@ -174,7 +174,7 @@ TEST_F(Desktop, AWaitForOneWindowSleepsUntilItsOwnEventOrTheTimeout) {
         << "the other window's ticks were kept for it";
 
     plat::StartTimer(waiting, 2, 50);
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(plat::WaitWindowEvent(waiting, 5000, e));
     EXPECT_EQ(e.Window, waiting);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "its own tick ends the wait";

@@ -15,3 +15,6 @@ std::vector<uint8_t> WithAttachedBook(const std::vector<uint8_t>& executable, co
 // reader's permissions, so it stays runnable. Failures raise std::runtime_error.
 void BindBook(const std::filesystem::path& reader, const std::filesystem::path& book,
               const std::filesystem::path& out);
+// The same with the book's bytes at hand.
+void BindBook(const std::filesystem::path& reader, const std::vector<uint8_t>& book,
+              const std::filesystem::path& out);

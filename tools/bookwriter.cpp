@@ -3,9 +3,15 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 // ---- TByteWriter
 
@@ -29,6 +35,32 @@ void TByteWriter::Bytes(const void* data, size_t count) {
 // ---- Compression
 
 namespace {
+
+// Runs work(i) for every i below count on the machine's cores. Each result
+// stands on its own, so the bytes written never depend on the number of
+// threads; the first failure is raised once all work has stopped.
+template <class Work>
+void ForEachInParallel(size_t count, Work work) {
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        for (size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
 
 int32_t CheckedLength(size_t size, const char* what) {
     if (size > size_t(INT32_MAX)) throw std::invalid_argument(std::string(what) + " is larger than 2 GB");
@@ -152,12 +184,14 @@ std::vector<uint8_t> EncodeImageStream(const TImageDescription& image) {
 }
 
 std::vector<uint8_t> EncodeImagesContent(const std::vector<TImageDescription>& images) {
+    std::vector<std::vector<uint8_t>> streams(images.size());
+    ForEachInParallel(images.size(), [&](size_t i) { streams[i] = EncodeImageStream(images[i]); });
     TByteWriter w;
     w.Int32(CheckedLength(images.size(), "image count"));
-    for (const TImageDescription& image : images) {
-        w.Int32(image.Ascent);
-        w.Byte(image.Overhang);
-        w.Bytes(EncodeImageStream(image));
+    for (size_t i = 0; i < images.size(); ++i) {
+        w.Int32(images[i].Ascent);
+        w.Byte(images[i].Overhang);
+        w.Bytes(streams[i]);
     }
     return std::move(w.Data);
 }
@@ -240,9 +274,16 @@ int32_t Here(const TByteWriter& w) { return CheckedLength(w.Data.size(), "book")
 }  // namespace
 
 TWrittenBook WriteBookWithLayout(const TBookDescription& book) {
-    std::vector<std::vector<uint8_t>> pageBlocks;
-    pageBlocks.reserve(book.Pages.size());
-    for (const TPageDescription& page : book.Pages) pageBlocks.push_back(ContentBlock(EncodePageContent(page)));
+    std::vector<std::vector<uint8_t>> pageBlocks(book.Pages.size());
+    ForEachInParallel(book.Pages.size(),
+                      [&](size_t i) { pageBlocks[i] = ContentBlock(EncodePageContent(book.Pages[i])); });
+    return WriteBookWithLayout(book, std::move(pageBlocks));
+}
+
+TWrittenBook WriteBookWithLayout(const TBookDescription& book, std::vector<std::vector<uint8_t>> pageBlocks) {
+    if (pageBlocks.size() != book.Pages.size())
+        throw std::invalid_argument("the book has " + std::to_string(book.Pages.size()) + " pages but " +
+                                    std::to_string(pageBlocks.size()) + " page blocks");
     const std::vector<uint8_t> extraBlock = ContentBlock(EncodePageContent({}));
     const std::vector<uint8_t> stylesBlock = CompressedBlock(EncodeStylesContent(book.Styles));
 
@@ -292,3 +333,69 @@ TWrittenBook WriteBookWithLayout(const TBookDescription& book) {
 }
 
 std::vector<uint8_t> WriteBook(const TBookDescription& book) { return WriteBookWithLayout(book).Bytes; }
+
+// ---- Page blocks made while pages are laid out
+
+struct TPageBlocks::TState {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::pair<size_t, TPageDescription>> Waiting;
+    std::vector<std::vector<uint8_t>> Blocks;
+    size_t Added = 0, Done = 0;
+    bool Closing = false;
+    std::exception_ptr Failure;
+    std::vector<std::thread> Helpers;
+
+    void Work() {
+        std::unique_lock<std::mutex> hold(Lock);
+        for (;;) {
+            Changed.wait(hold, [&] { return Closing || !Waiting.empty(); });
+            if (Waiting.empty()) return;
+            auto [index, page] = std::move(Waiting.front());
+            Waiting.pop_front();
+            hold.unlock();
+            std::vector<uint8_t> block;
+            std::exception_ptr failure;
+            try {
+                block = ContentBlock(EncodePageContent(page));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            if (failure && !Failure) Failure = failure;
+            Blocks[index] = std::move(block);
+            ++Done;
+            Changed.notify_all();
+        }
+    }
+};
+
+TPageBlocks::TPageBlocks() : State(std::make_unique<TState>()) {
+    const unsigned helpers = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned i = 0; i < helpers; ++i) State->Helpers.emplace_back([this] { State->Work(); });
+}
+
+TPageBlocks::~TPageBlocks() {
+    {
+        std::lock_guard<std::mutex> hold(State->Lock);
+        State->Closing = true;
+        State->Waiting.clear();
+    }
+    State->Changed.notify_all();
+    for (std::thread& helper : State->Helpers) helper.join();
+}
+
+void TPageBlocks::Add(const TPageDescription& page) {
+    std::lock_guard<std::mutex> hold(State->Lock);
+    State->Blocks.emplace_back();
+    State->Waiting.emplace_back(State->Added++, page);
+    State->Changed.notify_one();
+}
+
+std::vector<std::vector<uint8_t>> TPageBlocks::Take() {
+    std::unique_lock<std::mutex> hold(State->Lock);
+    State->Changed.wait(hold, [&] { return State->Done == State->Added; });
+    if (State->Failure) std::rethrow_exception(State->Failure);
+    State->Added = State->Done = 0;
+    return std::move(State->Blocks);
+}

@@ -1,5 +1,5 @@
 // Builds complete book containers in memory from a description: the fixtures of
-// the tests, the demo book and the publishing tool's output.
+// the tests and the publishing tool's output.
 //
 // Layout written: header; images block; anchors block; page index of N entries
 // (the pages, then one extra entry); the content blocks; the styles block right
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,28 @@ struct TWrittenBook {
 // raise std::invalid_argument.
 TWrittenBook WriteBookWithLayout(const TBookDescription& book);
 std::vector<uint8_t> WriteBook(const TBookDescription& book);
+
+// Page-content blocks made on helper threads while the pages are still being
+// laid out: compression is most of the work of writing a long book.
+class TPageBlocks {
+public:
+    TPageBlocks();
+    ~TPageBlocks();
+    TPageBlocks(const TPageBlocks&) = delete;
+    TPageBlocks& operator=(const TPageBlocks&) = delete;
+
+    // The next page of the book, in reading order.
+    void Add(const TPageDescription& page);
+    // Waits for every block added, in page order.
+    std::vector<std::vector<uint8_t>> Take();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
+
+// The same book with its page-content blocks made already, one per page.
+TWrittenBook WriteBookWithLayout(const TBookDescription& book, std::vector<std::vector<uint8_t>> pageBlocks);
 
 // ---- Pieces, for fixtures that need a section or record on its own
 

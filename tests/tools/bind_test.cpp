@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -94,7 +95,10 @@ TEST(Bind, TheBoundFileKeepsTheReadersPermissions) {
 
     BindBook(dir / "bound", dir / "book.bin", dir / "bound");  // in place
     EXPECT_EQ(WithoutAttachedBook(ReadFileBytes(dir / "bound")), Counting(4097, 3));
-    EXPECT_FALSE(fs::exists(dir / "bound.binding"));
+    std::vector<std::string> left;  // nothing half-written stays behind
+    for (const auto& entry : fs::directory_iterator(dir.Path)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"book.bin", "bound", "reader"}));
 }
 
 // A copy of this very program with a book bound to it maps that book from

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake make pkg-config
   libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
+  libcmark-dev libhyphen-dev hyphen-en-us
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
   xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils

@@ -15,10 +15,10 @@ using TCommandArgs = std::span<const std::string>;
 
 int RunInfo(TCommandArgs args);
 int RunBind(TCommandArgs args);
-int RunDemoBook(TCommandArgs args);
 int RunRender(TCommandArgs args);
 int RunLinks(TCommandArgs args);
 int RunInterfaceImages(TCommandArgs args);
+int RunPublish(TCommandArgs args);
 
 struct TCommand {
     std::string_view Name;
@@ -29,7 +29,6 @@ struct TCommand {
 inline constexpr TCommand kCommands[] = {
     {"info", "info BOOK                  print the book's container as JSON", RunInfo},
     {"bind", "bind READER BOOK -o OUT    attach BOOK to a copy of READER", RunBind},
-    {"demo-book", "demo-book OUT              write the demo book the default build attaches", RunDemoBook},
     {"render",
      "render BOOK --page N --out FILE.png [--display [--hover GROUP] [--alpha PERCENT]]  draw a page as the reader "
      "shows it; with --display as the window shows it, the controls of GROUP (1-5) faded in",
@@ -37,6 +36,7 @@ inline constexpr TCommand kCommands[] = {
     {"links", "links BOOK --page N        list the page's link rectangles as JSON", RunLinks},
     {"interface-images", "interface-images OUT.cpp [--png DIR]  draw the reader's built-in pictures into OUT.cpp",
      RunInterfaceImages},
+    {"publish", "publish SOURCE.md -o BOOK [--bind [--reader READER]] [-q]  lay out a Markdown book", RunPublish},
 };
 
 // Exit statuses.

@@ -21,18 +21,27 @@ std::vector<uint8_t> RgbRows(const plat::TPixelView& image) {
     return rgb;
 }
 
+void WriteRows(const std::string& path, int32_t width, int32_t height, png_uint_32 format, const uint8_t* rows,
+               int32_t channels) {
+    if (width <= 0 || height <= 0) throw std::runtime_error(path + ": no image to write");
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
+    png.format = format;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rows, width * channels, nullptr))
+        throw std::runtime_error(path + ": " + png.message);
+}
+
 }  // namespace
 
 void WritePng(const std::string& path, const plat::TPixelView& image) {
-    if (image.Width <= 0 || image.Height <= 0) throw std::runtime_error(path + ": no image to write");
-    std::vector<uint8_t> rgb = RgbRows(image);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.Width);
-    png.height = png_uint_32(image.Height);
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), image.Width * 3, nullptr))
-        throw std::runtime_error(path + ": " + png.message);
+    WriteRows(path, image.Width, image.Height, PNG_FORMAT_RGB, RgbRows(image).data(), 3);
+}
+
+void WritePngRgba(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
+    if (rgba.size() != size_t(width) * size_t(height) * 4) throw std::runtime_error(path + ": pixels do not match the size");
+    WriteRows(path, width, height, PNG_FORMAT_RGBA, rgba.data(), 4);
 }
 
 TPngImage ReadPng(const std::string& path) {

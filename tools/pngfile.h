@@ -11,6 +11,10 @@
 // 8-bit RGB PNG. A failure raises std::runtime_error naming the file.
 void WritePng(const std::string& path, const plat::TPixelView& image);
 
+// Writes 8-bit pixels given as bytes red, green, blue and alpha,
+// rows top-down. A failure raises std::runtime_error naming the file.
+void WritePngRgba(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba);
+
 struct TPngImage {
     int32_t Width = 0;
     int32_t Height = 0;

@@ -47,8 +47,8 @@ expect_page 3 "Enter"
 press Up
 expect_page 1 "Up"
 
-# A click on the first anchor reference of the spread follows it: in the demo
-# book, the contents page refers to chapter I, which begins on page 3.
+# A click on the first anchor reference of the spread follows it: in the
+# guide, the contents refer first to the welcome chapter, which begins on page 3.
 rect=$("$tool" links "$book" --page 1 | tr -d ' \n' | sed 's/},{/}\n{/g' | grep -m1 '"style":4,' || true)
 [[ -n "$rect" ]] || fail "page 1 registers no anchor reference"
 coord() { sed -n "s/.*\"$1\":\(-\?[0-9]*\).*/\1/p" <<<"$rect"; }

@@ -1,136 +1,288 @@
-// The demo book is laid out so that the reader shows every line of it whole.
+// The bundled books, published from their sources in books/, are laid out so
+// that the reader shows every line of them whole, and their links land where
+// they lead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
-#include "book/bookstyle.h"
-#include "platform/platform.h"
 #include "base/MyClasses.h"
-#include "tools/demobook.h"
+#include "book/anchorz.h"
+#include "book/bookstyle.h"
+#include "graphics/class2d.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "reader/ReaderClass.h"
+#include "reader/StdWin.h"
 #include "tools/pagesession.h"
+#include "tools/publisher/publisher.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-class DemoBookTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        plat::Start(plat::TBackendKind::Headless);
-        Book = new TBookDescription(DemoBook());
+fs::path SourceDir() {
+    const char* dir = std::getenv("LEAFKIT_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::path(".");
+}
+
+struct TBundledBook {
+    const char* Name;
+    size_t LeastPages;
+};
+
+std::ostream& operator<<(std::ostream& out, const TBundledBook& book) { return out << book.Name; }
+
+// The real reader window on the headless platform, open on a book in memory.
+class TReaderWindow {
+public:
+    explicit TReaderWindow(const std::vector<uint8_t>& bytes) {
+        plat::headless::Reset();
+        InitStdWin();
+        auto source = std::make_unique<TMemFile>();
+        source->Data = bytes;
+        Reader = NewWindow<TLeafkit>(std::move(source));
     }
-    static void TearDownTestSuite() {
-        delete Book;
-        Book = nullptr;
+    ~TReaderWindow() {
+        Reader->Terminate();
+        Reader->Destroy();
+    }
+    TReaderWindow(const TReaderWindow&) = delete;
+    TReaderWindow& operator=(const TReaderWindow&) = delete;
+
+    // Draws the view again and returns the items entered into the item map.
+    std::vector<TViewItem> RegisteredItems() {
+        std::vector<TViewItem> items;
+        Reader->HitMap->OnFillRect = [&](int32_t, int32_t, int32_t, int32_t, const TViewItem* item) {
+            if (item) items.push_back(*item);
+        };
+        Reader->Render();
+        Reader->HitMap->OnFillRect = nullptr;
+        return items;
     }
 
-    static const TStyleDescription& StyleAt(uint16_t style) { return Book->Styles.at(style - BuiltInStyles); }
-    static bool IsImageStyle(uint16_t style) { return style == 1 || style == 2; }
+    TLeafkit* Reader = nullptr;
+};
+
+class BundledBook : public ::testing::TestWithParam<TBundledBook> {
+protected:
+    static void SetUpTestSuite() { plat::Start(plat::TBackendKind::Headless); }
+
+    static const TBookDescription& Book() {
+        static std::map<std::string, std::unique_ptr<TBookDescription>> published;
+        std::unique_ptr<TBookDescription>& book = published[GetParam().Name];
+        if (!book) {
+            const fs::path source = SourceDir() / "books" / GetParam().Name / (std::string(GetParam().Name) + ".md");
+            book = std::make_unique<TBookDescription>(PublishBook(source));
+        }
+        return *book;
+    }
+
+    static const std::vector<uint8_t>& Bytes() {
+        static std::map<std::string, std::vector<uint8_t>> written;
+        std::vector<uint8_t>& bytes = written[GetParam().Name];
+        if (bytes.empty()) bytes = WriteBook(Book());
+        return bytes;
+    }
+
+    static const TStyleDescription& StyleAt(uint16_t style) { return Book().Styles.at(style - BuiltInStyles); }
+    static bool IsImageStyle(uint16_t style) {
+        return style == 1 || style == 2 || (style >= BuiltInStyles && StyleAt(style).Kind != KindChar);
+    }
 
     static plat::TFontId FontOf(uint16_t style) {
-        auto found = Fonts.find(style);
-        if (found != Fonts.end()) return found->second;
+        static std::map<std::tuple<std::string, uint8_t, int32_t>, plat::TFontId> fonts;
+        const TStyleDescription& s = StyleAt(style);
+        auto key = std::make_tuple(s.FontName, s.Flags, s.Size);
+        auto found = fonts.find(key);
+        if (found != fonts.end()) return found->second;
         TStyleFont font;
-        font.SetName(StyleAt(style).FontName);
-        font.Flags = StyleAt(style).Flags;
-        font.Size = StyleAt(style).Size;
-        return Fonts[style] = plat::CreateFont(FontSpecOf(font));
+        font.SetName(s.FontName);
+        font.Flags = s.Flags;
+        font.Size = s.Size;
+        return fonts[key] = plat::CreateFont(FontSpecOf(font));
     }
 
-    // The width the reader measures: characters one by one in their style's
-    // font, an anchor reference as "0000" in the font drawn before it.
+    // The width worked out afresh from the text layer: characters one by one
+    // in their style's font, an anchor reference as "0000" in the font drawn
+    // before it.
     static int32_t NaturalWidth(const TLineDescription& line) {
         int32_t width = 0;
-        uint16_t lastChar = BuiltInStyles;
+        uint16_t lastChar = 0;
         for (const TItemDescription& item : line.Items) {
-            if (item.Style >= BuiltInStyles) {
+            if (item.Style >= BuiltInStyles && StyleAt(item.Style).Kind == KindChar) {
                 char c = char(item.Code);
                 width += plat::TextWidth(FontOf(item.Style), std::string_view(&c, 1));
                 lastChar = item.Style;
             } else if (item.Style == 4) {
-                width += plat::TextWidth(FontOf(lastChar), "0000");
+                EXPECT_NE(lastChar, 0) << "a page reference without a character before it on its line";
+                if (lastChar) width += plat::TextWidth(FontOf(lastChar), "0000");
             } else if (IsImageStyle(item.Style)) {
-                width += Book->Images.at(item.Code).Width;
+                width += Book().Images.at(item.Code).Width;
             }
         }
         return width;
     }
 
-    static TBookDescription* Book;
-    static std::map<uint16_t, plat::TFontId> Fonts;
+    // The pages a reader window shows: the cover alone, then every pair.
+    static std::vector<int32_t> Views() {
+        std::vector<int32_t> views{0};
+        for (int32_t page = 1; page < int32_t(Book().Pages.size()); page += 2) views.push_back(page);
+        return views;
+    }
 };
 
-TBookDescription* DemoBookTest::Book = nullptr;
-std::map<uint16_t, plat::TFontId> DemoBookTest::Fonts;
-
-TEST_F(DemoBookTest, IsASpreadOfCompletePairsThatFitsASmallScreen) {
-    const TBookHeader& h = Book->Header;
+TEST_P(BundledBook, IsASpreadOfCompletePairsThatFitsASmallScreen) {
+    const TBookHeader& h = Book().Header;
     EXPECT_LT(2 * (h.Width - (h.LeftMargin + h.RightMargin)), h.Width);
     EXPECT_EQ(h.FirstPairedPage, 1);
     EXPECT_LE(h.Width, 1024);
     EXPECT_LE(h.Height, 768);
-    EXPECT_GE(Book->Pages.size(), 13u);
-    EXPECT_EQ(Book->Pages.size() % 2, 1u) << "the last right page has a facing left page";
+    EXPECT_GE(Book().Pages.size(), GetParam().LeastPages);
+    EXPECT_EQ(Book().Pages.size() % 2, 1u) << "the last right page has a facing left page";
+    EXPECT_NE(h.BackgroundImage, -1) << "a paper texture";
 }
 
-TEST_F(DemoBookTest, EveryLineFitsItsColumnAndEveryPageItsHeight) {
-    const TBookHeader& h = Book->Header;
+TEST_P(BundledBook, EveryLineFitsItsColumnAndEveryPageItsHeight) {
+    const TBookHeader& h = Book().Header;
     const int32_t column = h.Width - (h.LeftMargin + h.RightMargin);
-    for (size_t p = 0; p < Book->Pages.size(); ++p) {
+    for (size_t p = 0; p < Book().Pages.size(); ++p) {
         int32_t top = h.TopMargin;
-        for (const TLineDescription& line : Book->Pages[p].Lines) {
+        for (const TLineDescription& line : Book().Pages[p].Lines) {
             EXPECT_EQ(line.Height, line.Ascent + line.Descent);
             EXPECT_LE(NaturalWidth(line) + line.LeftIndent + line.RightIndent, column) << "page " << p;
+            EXPECT_EQ(NaturalWidth(line), line.Width) << "page " << p;
             top += line.Height;
         }
         EXPECT_LT(top, h.Height - h.BottomMargin) << "page " << p << " loses its last line";
     }
 }
 
-TEST_F(DemoBookTest, LinksAndAnchorsMeetAndImagesAreInTheBook) {
+// The reader's own measurement: after a page is drawn, each of its lines
+// holds the natural width the renderer measured before widening its spaces.
+TEST_P(BundledBook, TheReaderMeasuresEveryLineWithinItsColumn) {
+    TReaderWindow window(Bytes());
+    TBook& book = *window.Reader->Book;
+    const int32_t column = book.ContentWidth();
+    size_t measured = 0;
+    for (int32_t view : Views()) {
+        book.GoToPage(view);
+        ASSERT_EQ(book.CurrentPage(), view);
+        std::vector<std::pair<int32_t, TPage*>> shown{{view, book.CurrentContent()}};
+        if (book.IsSpread() && book.CurrentIsPaired() && book.FacingContent())
+            shown.push_back({view + 1, book.FacingContent()});
+        for (auto [page, content] : shown) {
+            ASSERT_TRUE(book.PageError.empty()) << "page " << page << ": " << book.PageError;
+            for (const TLine& line : content->Lines) {
+                EXPECT_LE(line.LeftIndent + line.Width + line.RightIndent, column) << "page " << page;
+                ++measured;
+            }
+        }
+    }
+    EXPECT_GT(measured, 100u);
+}
+
+TEST_P(BundledBook, LinksAndAnchorsMeetAndImagesAreInTheBook) {
     std::set<std::string> anchorNames;
-    for (const TAnchor& anchor : Book->Anchors) anchorNames.insert(anchor.Name);
+    for (const TAnchor& anchor : Book().Anchors) anchorNames.insert(anchor.Name);
     bool external = false;
-    for (const TStyleDescription& style : Book->Styles) {
+    for (const TStyleDescription& style : Book().Styles) {
         if (style.Link.starts_with("#")) {
             EXPECT_TRUE(anchorNames.count(style.Link.substr(1))) << style.Link;
         }
         external = external || style.Link.starts_with("https://");
     }
     EXPECT_TRUE(external);
-    const TBookHeader& h = Book->Header;
-    ASSERT_LT(size_t(h.DigitImageBase + 9), Book->Images.size());
+    const TBookHeader& h = Book().Header;
+    ASSERT_LT(size_t(h.DigitImageBase + 9), Book().Images.size());
     EXPECT_GT(h.DigitImageBase, 0) << "a digit item with code 0 would be drawn at the page's corner";
-    std::set<uint16_t> references;
-    for (size_t p = 0; p < Book->Pages.size(); ++p)
-        for (const TLineDescription& line : Book->Pages[p].Lines)
+    std::set<uint16_t> references, marks;
+    bool picture = false;
+    for (size_t p = 0; p < Book().Pages.size(); ++p)
+        for (const TLineDescription& line : Book().Pages[p].Lines)
             for (const TItemDescription& item : line.Items) {
                 if (item.Style == 3) {
-                    EXPECT_EQ(Book->Anchors.at(item.Code).Page, int32_t(p));
+                    EXPECT_EQ(Book().Anchors.at(item.Code).Page, int32_t(p)) << Book().Anchors.at(item.Code).Name;
+                    marks.insert(item.Code);
                 }
                 if (item.Style == 4) references.insert(item.Code);
                 if (IsImageStyle(item.Style)) {
-                    EXPECT_LT(item.Code, Book->Images.size());
+                    EXPECT_LT(item.Code, Book().Images.size());
                     EXPECT_NE(item.Code, 0) << "image 0 would be drawn at the page's corner";
+                    picture = picture || item.Code > h.DigitImageBase + 10;
                 }
             }
     EXPECT_FALSE(references.empty());
+    EXPECT_EQ(marks.size(), Book().Anchors.size()) << "every anchor stands on a page";
+    EXPECT_TRUE(picture);
 }
 
-TEST_F(DemoBookTest, EveryPageOpensInTheReaderWindowWithoutRefusal) {
-    const std::vector<uint8_t> bytes = WriteBook(*Book);
+// Every page as the current page, the way the slider can turn to any of them.
+TEST_P(BundledBook, EveryPageOpensInTheReaderWindowWithoutRefusal) {
     std::set<uint16_t> linkStyles;
-    for (int32_t page = 0; page < int32_t(Book->Pages.size()); ++page) {
-        auto source = std::make_unique<TMemFile>();
-        source->Data = bytes;
-        TPageSession session(std::move(source), page);  // a refused page raises
-        EXPECT_EQ(session.PageImage().Width, page == 0 ? Book->Header.Width / 2 : Book->Header.Width);
-        for (const TRegisteredRect& rect : session.RegisteredRects()) linkStyles.insert(rect.Style);
+    TReaderWindow window(Bytes());
+    TBook& book = *window.Reader->Book;
+    for (int32_t page = 0; page < int32_t(Book().Pages.size()); ++page) {
+        book.PageError.clear();
+        book.GoToPage(page);
+        ASSERT_EQ(book.CurrentPage(), page);
+        for (const TViewItem& item : window.RegisteredItems()) linkStyles.insert(item.Style);
+        EXPECT_TRUE(book.PageError.empty()) << "page " << page << ": " << book.PageError;
+        EXPECT_EQ(window.Reader->Surface->Width, page == 0 ? Book().Header.Width / 2 : Book().Header.Width);
     }
     EXPECT_TRUE(linkStyles.count(4)) << "an anchor reference is a link";
-    for (uint16_t style = BuiltInStyles; style < BuiltInStyles + Book->Styles.size(); ++style)
+    for (uint16_t style = BuiltInStyles; style < BuiltInStyles + Book().Styles.size(); ++style)
         if (!StyleAt(style).Link.empty()) {
             EXPECT_TRUE(linkStyles.count(style)) << StyleAt(style).Link;
         }
 }
+
+// The render tool's own path, a reader opened on one page, for the first views.
+TEST_P(BundledBook, TheRenderToolOpensTheCoverAndTheFirstSpread) {
+    for (int32_t page : {0, 1}) {
+        auto source = std::make_unique<TMemFile>();
+        source->Data = Bytes();
+        TPageSession session(std::move(source), page);  // a refused page raises
+        EXPECT_EQ(session.PageImage().Width, page == 0 ? Book().Header.Width / 2 : Book().Header.Width);
+        EXPECT_FALSE(session.RegisteredRects().empty()) << "page " << page << " has links";
+    }
+}
+
+// Every internal link and page reference the reader draws, followed as the
+// reader follows it: the view that opens shows the page of its anchor, and
+// going back returns to the view it was followed from.
+TEST_P(BundledBook, EveryInternalLinkOpensTheViewThatShowsItsAnchor) {
+    TReaderWindow window(Bytes());
+    TLeafkit& reader = *window.Reader;
+    TBook& book = *reader.Book;
+    size_t followed = 0;
+    for (int32_t view : Views()) {
+        book.GoToPage(view);
+        std::set<std::string> tried;
+        for (const TViewItem& item : window.RegisteredItems()) {
+            const std::string target = item.Style == 4 ? "#" + AnchorList.at(item.Code).Name : StyleOf(item.Style).Link;
+            if (!target.starts_with("#") || !tried.insert(target).second) continue;
+            auto anchor = std::find_if(AnchorList.begin(), AnchorList.end(),
+                                       [&](const TAnchor& a) { return "#" + a.Name == target; });
+            ASSERT_NE(anchor, AnchorList.end()) << target;
+            reader.FollowLink(item);
+            const int32_t shown = book.CurrentPage();
+            const bool paired = book.IsSpread() && book.CurrentIsPaired();
+            EXPECT_TRUE(anchor->Page == shown || (paired && anchor->Page == shown + 1))
+                << target << " on page " << anchor->Page << " opens the view of page " << shown;
+            reader.GoBack();
+            EXPECT_EQ(book.CurrentPage(), view) << target;
+            ++followed;
+        }
+    }
+    EXPECT_GE(followed, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, BundledBook, ::testing::Values(TBundledBook{"guide", 30}, TBundledBook{"alice", 13}),
+                         [](const ::testing::TestParamInfo<TBundledBook>& book) { return std::string(book.param.Name); });
 
 }  // namespace

@@ -144,7 +144,7 @@ TShape Moved(TShape shape, double dx, double dy) {
 
 TArtCanvas::TArtCanvas(int32_t width, int32_t height) : W(width), H(height), Cells(size_t(width) * size_t(height)) {}
 
-void TArtCanvas::Paint(const TShape& shape, const TShader& shader) {
+void TArtCanvas::Paint(const TShape& shape, const TShader& shader, double opacity) {
     constexpr double step = 1.0 / kSamples;
     const int32_t x0 = PixelOf(shape.Left, W), x1 = std::min(PixelOf(shape.Right, W) + 1, W);
     const int32_t y0 = PixelOf(shape.Top, H), y1 = std::min(PixelOf(shape.Bottom, H) + 1, H);
@@ -161,18 +161,26 @@ void TArtCanvas::Paint(const TShape& shape, const TShader& shader) {
                     ++covered;
                 }
             if (covered == 0) continue;
-            const double cover = double(covered) / (kSamples * kSamples), keep = 1 - cover;
-            TCell& cell = Cells[size_t(py) * size_t(W) + size_t(px)];
-            const double weight = cover / covered;
-            cell.R = cell.R * keep + sum.R * weight;
-            cell.G = cell.G * keep + sum.G * weight;
-            cell.B = cell.B * keep + sum.B * weight;
-            cell.Cover = cell.Cover * keep + cover;
+            const double cover = opacity * covered / (kSamples * kSamples), weight = cover / covered;
+            Blend(Cells[size_t(py) * size_t(W) + size_t(px)], {sum.R * weight, sum.G * weight, sum.B * weight}, cover);
         }
 }
 
-void TArtCanvas::Paint(const TShape& shape, TColour colour) {
-    Paint(shape, [colour](double, double) { return colour; });
+void TArtCanvas::Paint(const TShape& shape, TColour colour, double opacity) {
+    Paint(shape, [colour](double, double) { return colour; }, opacity);
+}
+
+void TArtCanvas::PaintPixel(int32_t x, int32_t y, TColour colour, double cover) {
+    if (x < 0 || y < 0 || x >= W || y >= H) return;
+    Blend(Cells[size_t(y) * size_t(W) + size_t(x)], {colour.R * cover, colour.G * cover, colour.B * cover}, cover);
+}
+
+void TArtCanvas::Blend(TCell& cell, TColour weighted, double cover) {
+    const double keep = 1 - cover;
+    cell.R = cell.R * keep + weighted.R;
+    cell.G = cell.G * keep + weighted.G;
+    cell.B = cell.B * keep + weighted.B;
+    cell.Cover = cell.Cover * keep + cover;
 }
 
 std::vector<uint32_t> TArtCanvas::Pixels(double seeThrough) const {

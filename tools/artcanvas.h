@@ -54,9 +54,12 @@ public:
     TArtCanvas(int32_t width, int32_t height);
 
     // Paints over what is there, in proportion to how much of each pixel the
-    // shape covers; the shader gives the colour at each covered point.
-    void Paint(const TShape& shape, const TShader& shader);
-    void Paint(const TShape& shape, TColour colour);
+    // shape covers; the shader gives the colour at each covered point. Paint
+    // of an opacity below 1 covers only that share of what it would.
+    void Paint(const TShape& shape, const TShader& shader, double opacity = 1);
+    void Paint(const TShape& shape, TColour colour, double opacity = 1);
+    // Paints one pixel over what is there, covering the given share of it.
+    void PaintPixel(int32_t x, int32_t y, TColour colour, double cover);
 
     int32_t Width() const { return W; }
     int32_t Height() const { return H; }
@@ -73,6 +76,8 @@ private:
     struct TCell {
         double R = 0, G = 0, B = 0, Cover = 0;  // colour weighted by cover
     };
+    // Lays colour weighted by its cover over the cell.
+    static void Blend(TCell& cell, TColour weighted, double cover);
     int32_t W, H;
     std::vector<TCell> Cells;
 };

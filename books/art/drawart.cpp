@@ -1,7 +1,8 @@
 // Draws the pictures of the bundled books as PNG files: paper textures,
 // illustrations and diagrams, all procedural, so every picture in the books is
-// our own and can be made again. Usage: book-art BOOKS-FOLDER
-// (writes BOOKS-FOLDER/guide/images/*.png and BOOKS-FOLDER/alice/images/*.png).
+// our own and is made again by every build. Usage: book-art FOLDER writes
+// FOLDER/guide/images/*.png and FOLDER/alice/images/*.png, where the build
+// puts each book's Markdown beside them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,8 @@
 
 #include "platform/platform.h"
 #include "tools/pngfile.h"
-#include "tools/publisher/canvas.h"
+#include "tools/artcanvas.h"
+#include "tools/publisher/pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -35,112 +37,56 @@ constexpr uint32_t kLeafLight = RgbPixel(122, 176, 98);
 constexpr uint32_t kRed = RgbPixel(150, 42, 38);
 constexpr uint32_t kGold = RgbPixel(214, 160, 62);
 
-// ---- A canvas with transparency
+// ---- A canvas with transparency, in the terms the pictures are drawn in
 
-class TArt {
-public:
-    TArt(int32_t width, int32_t height) : W(width), H(height), Pixels(size_t(width) * size_t(height) * 4, 0.0) {}
+TColour Colour(uint32_t pixel) { return Rgb(pixel); }
 
-    int32_t Width() const { return W; }
-    int32_t Height() const { return H; }
-
-    // Paints colour over the pixel with the given coverage (0..1) and opacity.
-    void Over(int32_t x, int32_t y, uint32_t colour, double coverage) {
-        if (x < 0 || y < 0 || x >= W || y >= H) return;
-        double* p = &Pixels[(size_t(y) * size_t(W) + size_t(x)) * 4];
-        const double a = std::clamp(coverage, 0.0, 1.0);
-        const double rgb[3] = {((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0};
-        for (int c = 0; c < 3; ++c) p[c] = rgb[c] * a + p[c] * (1 - a);
-        p[3] = a + p[3] * (1 - a);
-    }
-
-    template <class Inside>
-    void Fill(uint32_t colour, Inside inside, double left, double top, double right, double bottom,
-              double opacity = 1.0) {
-        Supersample(std::max(0, int32_t(std::floor(left))), std::max(0, int32_t(std::floor(top))),
-                    std::min(W - 1, int32_t(std::ceil(right))), std::min(H - 1, int32_t(std::ceil(bottom))), inside,
-                    [&](int32_t x, int32_t y, double coverage) { Over(x, y, colour, coverage * opacity); });
-    }
-
-    void Clear(uint32_t colour) { Rect(0, 0, W, H, colour); }
-
-    // [x0, x1) x [y0, y1), on whole pixels.
-    void Rect(double x0, double y0, double x1, double y1, uint32_t colour, double opacity = 1.0) {
-        Fill(colour, [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, x0, y0, x1, y1,
-             opacity);
-    }
-
-    void RoundRect(double x0, double y0, double x1, double y1, double r, uint32_t colour, double opacity = 1.0) {
-        Fill(
-            colour,
-            [=](double x, double y) {
-                const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
-                return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= x0 && x <= x1 && y >= y0 && y <= y1;
-            },
-            x0, y0, x1, y1, opacity);
-    }
-
-    // An outline of the given thickness inside the rounded rectangle.
-    void RoundFrame(double x0, double y0, double x1, double y1, double r, double thickness, uint32_t colour) {
-        auto inside = [](double x, double y, double a0, double b0, double a1, double b1, double radius) {
-            const double cx = std::clamp(x, a0 + radius, a1 - radius), cy = std::clamp(y, b0 + radius, b1 - radius);
-            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius && x >= a0 && x <= a1 && y >= b0 &&
-                   y <= b1;
-        };
-        const double t = thickness;
-        Fill(
-            colour,
-            [=](double x, double y) {
-                return inside(x, y, x0, y0, x1, y1, r) &&
-                       !inside(x, y, x0 + t, y0 + t, x1 - t, y1 - t, std::max(0.0, r - t));
-            },
-            x0, y0, x1, y1);
-    }
-
-    void Ellipse(double cx, double cy, double rx, double ry, uint32_t colour, double opacity = 1.0) {
-        Fill(
-            colour,
-            [=](double x, double y) {
+TShape EllipseShape(double cx, double cy, double rx, double ry) {
+    return {[=](double x, double y) {
                 const double dx = (x - cx) / rx, dy = (y - cy) / ry;
                 return dx * dx + dy * dy <= 1;
             },
-            cx - rx, cy - ry, cx + rx, cy + ry, opacity);
-    }
+            cx - rx, cy - ry, cx + rx, cy + ry};
+}
 
+class TArt {
+public:
+    TArt(int32_t width, int32_t height) : Canvas(width, height) {}
+
+    int32_t Width() const { return Canvas.Width(); }
+    int32_t Height() const { return Canvas.Height(); }
+
+    void Over(int32_t x, int32_t y, uint32_t colour, double cover) { Canvas.PaintPixel(x, y, Colour(colour), cover); }
+    template <class Inside>
+    void Fill(uint32_t colour, Inside inside, double left, double top, double right, double bottom,
+              double opacity = 1.0) {
+        Canvas.Paint(TShape{inside, left, top, right, bottom}, Colour(colour), opacity);
+    }
+    void Clear(uint32_t colour) { Canvas.Paint(Solid(), Colour(colour)); }
+    // [x0, x1) x [y0, y1).
+    void Rect(double x0, double y0, double x1, double y1, uint32_t colour, double opacity = 1.0) {
+        Canvas.Paint(::Rect(x0, y0, x1, y1), Colour(colour), opacity);
+    }
+    void RoundRect(double x0, double y0, double x1, double y1, double r, uint32_t colour, double opacity = 1.0) {
+        Canvas.Paint(::RoundRect(x0, y0, x1, y1, r), Colour(colour), opacity);
+    }
+    // An outline of the given thickness inside the rounded rectangle.
+    void RoundFrame(double x0, double y0, double x1, double y1, double r, double thickness, uint32_t colour) {
+        const double t = thickness;
+        Canvas.Paint(Minus(::RoundRect(x0, y0, x1, y1, r), ::RoundRect(x0 + t, y0 + t, x1 - t, y1 - t, std::max(0.0, r - t))),
+                     Colour(colour));
+    }
+    void Ellipse(double cx, double cy, double rx, double ry, uint32_t colour, double opacity = 1.0) {
+        Canvas.Paint(EllipseShape(cx, cy, rx, ry), Colour(colour), opacity);
+    }
     void Line(double x0, double y0, double x1, double y1, double width, uint32_t colour, double opacity = 1.0) {
-        const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy, half = width / 2;
-        Fill(
-            colour,
-            [=](double x, double y) {
-                double t = length2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / length2 : 0;
-                t = std::clamp(t, 0.0, 1.0);
-                const double px = x0 + t * dx - x, py = y0 + t * dy - y;
-                return px * px + py * py <= half * half;
-            },
-            std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half, std::max(y0, y1) + half,
-            opacity);
+        Canvas.Paint(Capsule({x0, y0}, {x1, y1}, width / 2), Colour(colour), opacity);
     }
-
     void Polygon(const std::vector<std::pair<double, double>>& points, uint32_t colour, double opacity = 1.0) {
-        double left = W, top = H, right = 0, bottom = 0;
-        for (auto [x, y] : points) {
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-        Fill(
-            colour,
-            [&](double x, double y) {  // even-odd rule
-                bool in = false;
-                for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-                    auto [xi, yi] = points[i];
-                    auto [xj, yj] = points[j];
-                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-                }
-                return in;
-            },
-            left, top, right, bottom, opacity);
+        std::vector<TPoint2> corners;
+        for (auto [x, y] : points) corners.push_back({x, y});
+        Canvas.Paint(::Polygon(std::move(corners)), Colour(colour), opacity);
     }
-
     void Arrow(double x0, double y0, double x1, double y1, double width, uint32_t colour) {
         const double angle = std::atan2(y1 - y0, x1 - x0), head = 3.2 * width + 4;
         const double bx = x1 - head * std::cos(angle), by = y1 - head * std::sin(angle);
@@ -174,21 +120,15 @@ public:
     }
 
     void Save(const fs::path& file) const {
-        std::vector<uint8_t> rgba(size_t(W) * size_t(H) * 4);
-        for (size_t i = 0; i < size_t(W) * size_t(H); ++i) {
-            const double* p = &Pixels[i * 4];
-            const double a = p[3];
-            for (int c = 0; c < 3; ++c)
-                rgba[i * 4 + size_t(c)] = uint8_t(std::clamp(std::lround(a > 0 ? p[c] / a * 255 : 0), 0L, 255L));
-            rgba[i * 4 + 3] = uint8_t(std::clamp(std::lround(a * 255), 0L, 255L));
-        }
-        WritePngRgba(file.string(), W, H, rgba);
+        std::vector<uint8_t> rgba;
+        for (uint32_t pixel : Canvas.PixelsWithAlpha())
+            rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), uint8_t(pixel >> 24)});
+        WritePngRgba(file.string(), Width(), Height(), rgba);
         std::printf("%s\n", file.string().c_str());
     }
 
 private:
-    int32_t W, H;
-    std::vector<double> Pixels;  // premultiplied red, green, blue and alpha
+    TArtCanvas Canvas;
 };
 
 plat::TFontSpec Sans(int32_t pixels, bool bold = false) { return {"Arial", -pixels, bold ? 700 : 400}; }

@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SourceDir() {
-    const char* dir = std::getenv("LEAFKIT_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(".");
+// The build puts each bundled book's Markdown beside the pictures it draws for it.
+fs::path BookSource(const std::string& name) {
+    const char* dir = std::getenv("LEAFKIT_BUILD_DIR");
+    return (dir ? fs::path(dir) : fs::path(".")) / "books" / name / (name + ".md");
 }
 
 struct TBundledBook {
@@ -76,8 +77,7 @@ protected:
         static std::map<std::string, std::unique_ptr<TBookDescription>> published;
         std::unique_ptr<TBookDescription>& book = published[GetParam().Name];
         if (!book) {
-            const fs::path source = SourceDir() / "books" / GetParam().Name / (std::string(GetParam().Name) + ".md");
-            book = std::make_unique<TBookDescription>(PublishBook(source));
+            book = std::make_unique<TBookDescription>(PublishBook(BookSource(GetParam().Name)));
         }
         return *book;
     }

@@ -29,10 +29,16 @@ fs::path SourceDir() {
     return dir ? fs::path(dir) : fs::path(".");
 }
 
+// The build puts each bundled book's Markdown beside the pictures it draws for it.
+fs::path BookSource(const std::string& name) {
+    const char* dir = std::getenv("LEAFKIT_BUILD_DIR");
+    return (dir ? fs::path(dir) : fs::path(".")) / "books" / name / (name + ".md");
+}
+
 const TBookDescription& Guide() {
     static const TBookDescription guide = [] {
         plat::Start(plat::TBackendKind::Headless);
-        return PublishBook(SourceDir() / "books" / "guide" / "guide.md");
+        return PublishBook(BookSource("guide"));
     }();
     return guide;
 }

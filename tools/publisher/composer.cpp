@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "book/bookstyle.h"
-#include "tools/publisher/canvas.h"
 #include "tools/publisher/pager.h"
 #include "tools/publisher/pictures.h"
 #include "tools/publisher/sourceerror.h"

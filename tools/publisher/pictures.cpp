@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/publisher/canvas.h"
+#include "tools/artcanvas.h"
 
 namespace {
 
@@ -73,6 +73,12 @@ TRgbaImage Shrink(const TRgbaImage& source, int32_t width, int32_t height) {
 uint8_t Channel(float value) { return uint8_t(std::clamp(std::lround(value * 255.0f), 0L, 255L)); }
 
 }  // namespace
+
+uint32_t MixPixels(uint32_t a, uint32_t b, double t) {
+    const TColour mixed = Mix(Rgb(a), Rgb(b), t);
+    auto byte = [](double channel) { return int(std::lround(Clamp01(channel) * 255.0)); };
+    return RgbPixel(byte(mixed.R), byte(mixed.G), byte(mixed.B));
+}
 
 TLoadedPicture LoadPicture(const std::filesystem::path& file, int32_t maxWidth, int32_t maxHeight, uint32_t key) {
     TRgbaImage source = ReadRgba(file);
@@ -140,15 +146,20 @@ TImageDescription DigitImage(plat::TFontId font, char digit, int32_t colour, uin
 TImageDescription RuleImage(int32_t width, uint32_t ink, uint32_t key) {
     constexpr int32_t kHeight = 11;
     constexpr double kDiamond = 5, kGap = 8, kThickness = 0.7;
-    TCanvas canvas(width, kHeight, key);
     const double middle = width / 2.0, centre = kHeight / 2.0;
-    canvas.FillShape(ink, [=](double x, double y) {
-        const double dx = std::abs(x - middle), dy = std::abs(y - centre);
-        if (dx / kDiamond + dy / kDiamond <= 1) return true;
-        return dx > kDiamond + kGap && dy <= kThickness * (1 - dx / middle) + 0.15;
-    });
-    canvas.Image.Ascent = kHeight - 2;
-    return canvas.Image;
+    TArtCanvas canvas(width, kHeight);
+    canvas.Paint(Solid(), Rgb(key));
+    const TShape diamond = Polygon({{middle - kDiamond, centre}, {middle, centre - kDiamond}, {middle + kDiamond, centre},
+                                    {middle, centre + kDiamond}});
+    // Rules on both sides, thinning towards the ends.
+    const TShape rules{[=](double x, double y) {
+                           const double dx = std::abs(x - middle);
+                           return dx > kDiamond + kGap && std::abs(y - centre) <= kThickness * (1 - dx / middle) + 0.15;
+                       },
+                       0, centre - 1, double(width), centre + 1};
+    canvas.Paint(Union({diamond, rules}), Rgb(ink));
+    TImageDescription image{width, kHeight, kHeight - 2, 0, canvas.Pixels(0)};
+    return image;
 }
 
 TImageDescription PlaceholderImage() {

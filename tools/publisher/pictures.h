@@ -9,6 +9,11 @@
 #include "platform/platform.h"
 #include "tools/bookwriter.h"
 
+// A TPixel from red, green and blue.
+constexpr uint32_t RgbPixel(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+// The colour a fraction t of the way from a to b.
+uint32_t MixPixels(uint32_t a, uint32_t b, double t);
+
 struct TLoadedPicture {
     TImageDescription Image;  // Ascent: the whole height, so the picture sits on the baseline
     // Some pixels were transparent: they hold the glyph key colour, and the

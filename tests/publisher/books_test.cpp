@@ -14,12 +14,14 @@
 #include "book/anchorz.h"
 #include "book/bookstyle.h"
 #include "graphics/class2d.h"
+#include "graphics/embed.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
 #include "tools/pagesession.h"
 #include "tools/publisher/publisher.h"
+#include "publisher/measure.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,7 @@ public:
     explicit TReaderWindow(const std::vector<uint8_t>& bytes) {
         plat::headless::Reset();
         InitStdWin();
+        LoadInterfaceImages();
         auto source = std::make_unique<TMemFile>();
         source->Data = bytes;
         Reader = NewWindow<TLeafkit>(std::move(source));
@@ -89,44 +92,15 @@ protected:
         return bytes;
     }
 
-    static const TStyleDescription& StyleAt(uint16_t style) { return Book().Styles.at(style - BuiltInStyles); }
-    static bool IsImageStyle(uint16_t style) {
-        return style == 1 || style == 2 || (style >= BuiltInStyles && StyleAt(style).Kind != KindChar);
+    static TLineMeasure& Measure() {
+        static std::map<std::string, std::unique_ptr<TLineMeasure>> measures;
+        std::unique_ptr<TLineMeasure>& measure = measures[GetParam().Name];
+        if (!measure) measure = std::make_unique<TLineMeasure>(Book());
+        return *measure;
     }
-
-    static plat::TFontId FontOf(uint16_t style) {
-        static std::map<std::tuple<std::string, uint8_t, int32_t>, plat::TFontId> fonts;
-        const TStyleDescription& s = StyleAt(style);
-        auto key = std::make_tuple(s.FontName, s.Flags, s.Size);
-        auto found = fonts.find(key);
-        if (found != fonts.end()) return found->second;
-        TStyleFont font;
-        font.SetName(s.FontName);
-        font.Flags = s.Flags;
-        font.Size = s.Size;
-        return fonts[key] = plat::CreateFont(FontSpecOf(font));
-    }
-
-    // The width worked out afresh from the text layer: characters one by one
-    // in their style's font, an anchor reference as "0000" in the font drawn
-    // before it.
-    static int32_t NaturalWidth(const TLineDescription& line) {
-        int32_t width = 0;
-        uint16_t lastChar = 0;
-        for (const TItemDescription& item : line.Items) {
-            if (item.Style >= BuiltInStyles && StyleAt(item.Style).Kind == KindChar) {
-                char c = char(item.Code);
-                width += plat::TextWidth(FontOf(item.Style), std::string_view(&c, 1));
-                lastChar = item.Style;
-            } else if (item.Style == 4) {
-                EXPECT_NE(lastChar, 0) << "a page reference without a character before it on its line";
-                if (lastChar) width += plat::TextWidth(FontOf(lastChar), "0000");
-            } else if (IsImageStyle(item.Style)) {
-                width += Book().Images.at(item.Code).Width;
-            }
-        }
-        return width;
-    }
+    static const TStyleDescription& StyleAt(uint16_t style) { return Measure().StyleAt(style); }
+    static bool IsImageStyle(uint16_t style) { return Measure().IsImageStyle(style); }
+    static int32_t NaturalWidth(const TLineDescription& line) { return Measure().NaturalWidth(line); }
 
     // The pages a reader window shows: the cover alone, then every pair.
     static std::vector<int32_t> Views() {

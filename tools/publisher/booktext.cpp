@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint32_t kInvalid = 0xFFFFFFFF;
+constexpr uint32_t kReplacement = 0xFFFD;
 
 // The code point starting at text[at], advancing at; kInvalid for malformed UTF-8.
 uint32_t NextCodePoint(std::string_view text, size_t& at) {
@@ -43,7 +44,8 @@ std::string BookText(std::string_view utf8, int32_t line) {
     out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
         const uint32_t c = NextCodePoint(utf8, at);
-        if (c == kInvalid) throw TSourceError(line, "the text is not valid UTF-8");
+        // The Markdown parser puts the replacement character where the text was not UTF-8.
+        if (c == kInvalid || c == kReplacement) throw TSourceError(line, "the text is not valid UTF-8");
         if (c == '\t' || c == '\n' || c == '\r' || IsWideSpace(c)) {
             out += ' ';
             continue;

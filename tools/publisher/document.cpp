@@ -202,7 +202,24 @@ private:
         TBlock block = Simple(TBlock::TKind::Paragraph, node);
         int32_t line = block.Line;
         Inlines(node, TInlineState{}, block, line, true);
-        if (!block.Spans.empty()) Emit(std::move(block));
+        EmitText(std::move(block));
+    }
+
+    // A paragraph with nothing to show leaves only its anchors, which go with
+    // what follows them.
+    void EmitText(TBlock block) {
+        if (HasText(block)) {
+            Emit(std::move(block));
+            return;
+        }
+        for (const TSpan& span : block.Spans)
+            if (span.Kind == TSpan::TKind::Anchor) {
+                TBlock anchor;
+                anchor.Kind = TBlock::TKind::Anchor;
+                anchor.Line = span.Line;
+                anchor.Anchor = span.Text;
+                Emit(std::move(anchor));
+            }
     }
 
     // \newpage and \vspace{N} on a paragraph of their own.
@@ -449,19 +466,19 @@ private:
         picture.Picture = Folder / PercentDecoded(url);
         picture.Caption = BookText(cmark_node_get_title(node) ? cmark_node_get_title(node) : "", line);
         picture.Link = link;
-        if (HasText(block)) {
-            TBlock before = block;
-            Emit(std::move(before));
-        }
+        EmitText(block);
         block.Spans.clear();
         block.Continues = true;
         block.Line = line;
         Emit(std::move(picture));
     }
 
+    // Text, code or a page reference: something a line shows.
     static bool HasText(const TBlock& block) {
         for (const TSpan& span : block.Spans)
-            if (span.Kind != TSpan::TKind::Text || !TrimmedText(span.Text).empty()) return true;
+            if (span.Kind == TSpan::TKind::Code || span.Kind == TSpan::TKind::PageReference ||
+                (span.Kind == TSpan::TKind::Text && !TrimmedText(span.Text).empty()))
+                return true;
         return false;
     }
 
@@ -482,12 +499,5 @@ TDocument ReadDocument(std::string_view markdown, const std::filesystem::path& f
     TNodeOwner document(cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_SMART | CMARK_OPT_VALIDATE_UTF8),
                         &cmark_node_free);
     if (!document) throw TSourceError(0, "the Markdown parser ran out of memory");
-    TDocument doc = TWalker(folder).Walk(document.get());
-    std::erase_if(doc.Blocks, [](const TBlock& block) {
-        if (block.Kind != TBlock::TKind::Paragraph) return false;
-        for (const TSpan& span : block.Spans)
-            if (span.Kind != TSpan::TKind::Text || !TrimmedText(span.Text).empty()) return false;
-        return true;
-    });
-    return doc;
+    return TWalker(folder).Walk(document.get());
 }

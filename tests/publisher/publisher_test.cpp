@@ -59,6 +59,17 @@ protected:
         WritePngRgba(Dir / name, width, height, rgba);
     }
 
+    struct TErrorCase {
+        std::string Source, Says;
+    };
+    // Each source fails with a message that begins as it says.
+    void ExpectErrors(const std::vector<TErrorCase>& cases) {
+        for (const TErrorCase& c : cases) {
+            const std::string error = ErrorOf(c.Source);
+            EXPECT_EQ(error.rfind(c.Says, 0), 0u) << "expected: " << c.Says << "\nerror: " << error;
+        }
+    }
+
     static std::vector<const TLineDescription*> Lines(const TBookDescription& book) {
         std::vector<const TLineDescription*> lines;
         for (const TPageDescription& page : book.Pages)
@@ -139,9 +150,7 @@ TEST_F(Publishing, WithoutFrontMatterTheBookIsNamedAfterItsFileAndSetAsASpread) 
 }
 
 TEST_F(Publishing, BadFrontMatterIsToldWithItsLine) {
-    const struct {
-        std::string Source, Says;
-    } cases[] = {
+    ExpectErrors({
         {"---\ntitle: A\ncolour-of-sky: blue\n---\n", "book.md:3: front matter: unknown key \"colour-of-sky\""},
         {"---\npage-width: wide\n---\n", "book.md:2: front matter: page-width: \"wide\" is not a whole number"},
         {"---\n\npage-height: 99999\n---\n", "book.md:3: front matter: page-height"},
@@ -157,11 +166,7 @@ TEST_F(Publishing, BadFrontMatterIsToldWithItsLine) {
         {"---\npage-height: 135\nmargin-top: 0\n---\n", "book.md:1: front matter: page-height must be more than margin-bottom"},
         {"---\nfont: A font name far longer than thirty-one\n---\n", "book.md:2: front matter: font"},
         {"---\ntitle: " + std::string(300, 'x') + "\n---\n", "book.md:2: front matter: title"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ErrorOf(c.Source + "Text.\n");
-        EXPECT_EQ(error.rfind(c.Says, 0), 0u) << "expected: " << c.Says << "\nerror: " << error;
-    }
+    });
 }
 
 // ---- Errors in the text
@@ -169,9 +174,7 @@ TEST_F(Publishing, BadFrontMatterIsToldWithItsLine) {
 TEST_F(Publishing, BadTextIsToldWithItsLine) {
     Picture("fine.png", 10, 10);
     WriteFileBytes(Dir / "broken.png", {1, 2, 3, 4});
-    const struct {
-        std::string Source, Says;
-    } cases[] = {
+    ExpectErrors({
         {"One.\n\nSee [there](#nowhere).\n", "book.md:3: there is no anchor named \"nowhere\""},
         {"One.\n\n\n\nAnd [](#missing) too.\n", "book.md:5: there is no anchor named \"missing\""},
         {"# A\n\n# B {#a}\n", "book.md:3: the anchor \"a\" is already defined on line 1"},
@@ -186,11 +189,7 @@ TEST_F(Publishing, BadTextIsToldWithItsLine) {
         {"Some <span>inline</span> HTML.\n", "book.md:1: the HTML <span> is not understood"},
         {"# Title ![](fine.png)\n", "book.md:1: a picture cannot stand in a heading"},
         {"<div align=\"center\">\n\nText.\n", "book.md:1: this <div> is never closed"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ErrorOf(c.Source);
-        EXPECT_EQ(error.rfind(c.Says, 0), 0u) << "expected: " << c.Says << "\nerror: " << error;
-    }
+    });
 }
 
 // ---- Lines

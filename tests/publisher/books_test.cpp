@@ -49,7 +49,7 @@ public:
         LoadInterfaceImages();
         auto source = std::make_unique<TMemFile>();
         source->Data = bytes;
-        Reader = NewWindow<TLeafkit>(std::move(source));
+        Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);  // no boxes waiting for input
     }
     ~TReaderWindow() {
         Reader->Terminate();

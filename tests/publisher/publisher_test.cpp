@@ -286,7 +286,8 @@ TEST_F(Publishing, LongWordsAreHyphenatedAtTheirPatternsWhenThatSetsThemBetter) 
     EXPECT_GT(hyphens, 0u);
     std::string without = source;
     without.replace(without.find("---\n", 3), 4, "hyphenate: no\n---\n");
-    for (const TLineDescription* line : TextLines(Publish(without))) EXPECT_NE(TextOf(*line).back(), '-');
+    const TBookDescription whole = Publish(without);
+    for (const TLineDescription* line : TextLines(whole)) EXPECT_NE(TextOf(*line).back(), '-');
 }
 
 TEST_F(Publishing, TypographicQuotesAndDashesBecomeTheBooksCharacters) {

@@ -364,6 +364,19 @@ TEST_F(Publishing, PageBreaksSpaceAndCentredBlocks) {
     }
 }
 
+TEST_F(Publishing, TagsAreReadAsHtmlIsWrittenInAnyCaseAndQuoting) {
+    const TBookDescription book = Publish(kSmall +
+                                          "<DIV ALIGN=right>\n\nRight.\n\n</Div>\n\n<a name='single'/>\n\n"
+                                          "Text<br/>broken <A ID=\"upper\" ></a> here.\n\n<!-- a note\nover lines -->\n");
+    std::vector<std::string> names;
+    for (const TAnchor& anchor : book.Anchors) names.push_back(anchor.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"single", "upper"}));
+    std::vector<std::string> texts;
+    for (const TLineDescription* line : TextLines(book)) texts.push_back(TextOf(*line));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Right.", "Text", "broken here."}));
+    EXPECT_EQ(TextLines(book).front()->Alignment, 1);
+}
+
 TEST_F(Publishing, ListItemsHangTheirLabelsAndQuotesAreIndentedOnBothSides) {
     const TBookDescription book =
         Publish(kSmall + "- " + kProse + "\n- Short.\n\n1. One\n2. Two\n\n> " + kProse + "\n");

@@ -6,10 +6,11 @@
 #include <cctype>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <set>
 
 #include "tools/publisher/booktext.h"
+#include "tools/publisher/htmltags.h"
 #include "tools/publisher/sourceerror.h"
 
 namespace {
@@ -56,9 +57,59 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
+// "scheme:rest", the scheme a letter and then letters, digits, "+", "-" or ".".
 bool HasScheme(std::string_view url) {
-    static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:.+");
-    return std::regex_match(url.begin(), url.end(), scheme);
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    return std::all_of(url.begin(), url.begin() + long(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// "Heading {#name}": the heading's text and the name; none without a name.
+std::optional<std::pair<std::string, std::string>> ExplicitAnchor(const std::string& text) {
+    const std::string trimmed = TrimmedText(text);
+    const size_t open = trimmed.rfind("{#");
+    if (open == std::string::npos || !trimmed.ends_with('}')) return std::nullopt;
+    const std::string name = trimmed.substr(open + 2, trimmed.size() - open - 3);
+    const bool plain = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '{' || c == '}';
+    });
+    if (!plain) return std::nullopt;
+    return std::make_pair(TrimmedText(trimmed.substr(0, open)), name);
+}
+
+// "\vspace{N}" or "\vspace{Npx}", N of one to four digits.
+std::optional<int32_t> VerticalSpace(const std::string& text) {
+    constexpr std::string_view kCommand = "\\vspace{";
+    if (!text.starts_with(kCommand) || !text.ends_with('}')) return std::nullopt;
+    std::string number = TrimmedText(text.substr(kCommand.size(), text.size() - kCommand.size() - 1));
+    if (number.ends_with("px")) number = TrimmedText(number.substr(0, number.size() - 2));
+    if (number.empty() || number.size() > 4 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    return std::stoi(number);
+}
+
+std::optional<THtmlTag> OnlyTag(const std::string& html) {
+    std::optional<std::vector<THtmlTag>> tags = ReadHtmlTags(html);
+    if (!tags || tags->size() != 1) return std::nullopt;
+    return tags->front();
+}
+
+// <a id="name"> or <a name="name">; whole, with its </a> or written <a id="name"/>.
+std::optional<std::string> AnchorTag(const std::string& html, bool whole) {
+    std::optional<std::vector<THtmlTag>> tags = ReadHtmlTags(html);
+    if (!tags || tags->empty() || tags->size() > 2) return std::nullopt;
+    const THtmlTag& open = tags->front();
+    if (open.Name != "a" || open.Closing) return std::nullopt;
+    auto name = open.Attributes.find("id");
+    if (name == open.Attributes.end()) name = open.Attributes.find("name");
+    if (name == open.Attributes.end() || name->second.empty()) return std::nullopt;
+    if (tags->size() == 2 && !(tags->back().Name == "a" && tags->back().Closing)) return std::nullopt;
+    if (whole && tags->size() != 2 && !html.ends_with("/>")) return std::nullopt;
+    return name->second;
 }
 
 // A heading's anchor as GitHub names it: lower case, spaces become hyphens,
@@ -178,12 +229,10 @@ private:
         block.Level = std::min(cmark_node_get_heading_level(node), 3);
         std::string id;
         cmark_node* last = cmark_node_last_child(node);
-        static const std::regex explicitId(R"re(^(.*?)\s*\{#([^\s{}]+)\}\s*$)re");
-        std::smatch match;
-        std::string literal = last && cmark_node_get_type(last) == CMARK_NODE_TEXT ? Literal(last) : "";
-        if (std::regex_match(literal, match, explicitId)) {
-            id = BookText(match[2].str(), block.Line);
-            cmark_node_set_literal(last, match[1].str().c_str());
+        const std::string literal = last && cmark_node_get_type(last) == CMARK_NODE_TEXT ? Literal(last) : "";
+        if (auto named = ExplicitAnchor(literal)) {
+            id = BookText(named->second, block.Line);
+            cmark_node_set_literal(last, named->first.c_str());
         } else {
             std::string slug = BookText(Slug(TrimmedText(PlainText(node))), block.Line);
             if (slug.empty()) slug = "section";
@@ -231,11 +280,10 @@ private:
             Emit(Simple(TBlock::TKind::PageBreak, node));
             return true;
         }
-        static const std::regex space(R"re(^\\vspace\{\s*(\d{1,4})\s*(px)?\s*\}$)re");
-        std::smatch match;
-        if (!std::regex_match(text, match, space)) return false;
+        const std::optional<int32_t> pixels = VerticalSpace(text);
+        if (!pixels) return false;
         TBlock block = Simple(TBlock::TKind::Space, node);
-        block.Space = std::stoi(match[1].str());
+        block.Space = *pixels;
         Emit(std::move(block));
         return true;
     }
@@ -263,8 +311,6 @@ private:
     }
 
     void HtmlBlock(cmark_node* node) {
-        static const std::regex open(R"re(^\s*<div\s+align\s*=\s*"(left|center|centre|right)"\s*>\s*$)re", std::regex::icase);
-        static const std::regex close(R"re(^\s*</div>\s*$)re", std::regex::icase);
         const std::string html = Literal(node);
         int32_t line = StartLine(node);
         bool inComment = false;
@@ -274,46 +320,43 @@ private:
             if (end == std::string::npos) end = html.size();
             const std::string text = TrimmedText(html.substr(start, end - start));
             start = end + 1;
-            std::smatch match;
-            std::string anchor;
             if (inComment || text.starts_with("<!--")) {
                 inComment = text.find("-->") == std::string::npos;
-            } else if (text.empty()) {
-            } else if (std::regex_match(text, match, open)) {
-                const std::string how = match[1].str();
-                const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(how[0])));
-                Alignments.push_back(first == 'l'   ? TBlockAlignment::Left
-                                     : first == 'r' ? TBlockAlignment::Right
-                                                    : TBlockAlignment::Centre);
-                AlignmentLines.push_back(line);
-            } else if (std::regex_match(text, close)) {
-                if (Alignments.empty()) throw TSourceError(line, "this </div> closes no <div>");
-                Alignments.pop_back();
-                AlignmentLines.pop_back();
-            } else if (AnchorTag(text, anchor, true)) {
-                AddAnchor(BookText(anchor, line), line);
-                TBlock block;
-                block.Kind = TBlock::TKind::Anchor;
-                block.Line = line;
-                block.Anchor = BookText(anchor, line);
-                Emit(std::move(block));
-            } else {
-                throw TSourceError(line, "this HTML is not understood: only <div align=\"...\">, </div>, "
-                                         "<a id=\"...\"></a> and comments are (leave a blank line between "
-                                         "them and Markdown)");
+            } else if (!text.empty()) {
+                HtmlLine(text, line);
             }
             ++line;
         }
     }
 
-    // <a id="name"> or <a name="name">, with its </a> when whole.
-    static bool AnchorTag(const std::string& html, std::string& name, bool whole) {
-        static const std::regex tag(R"re(^<a\s+(?:id|name)\s*=\s*"([^"]+)"\s*/?>(\s*</a>)?$)re", std::regex::icase);
-        std::smatch match;
-        if (!std::regex_match(html, match, tag)) return false;
-        if (whole && !match[2].matched && !html.ends_with("/>")) return false;
-        name = match[1].str();
-        return true;
+    void HtmlLine(const std::string& text, int32_t line) {
+        const std::optional<THtmlTag> tag = OnlyTag(text);
+        if (tag && tag->Name == "div" && !tag->Closing && tag->Attributes.count("align")) {
+            std::string how;
+            for (char c : TrimmedText(tag->Attributes.at("align")))
+                how += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (how != "left" && how != "right" && how != "center" && how != "centre")
+                throw TSourceError(line, "<div align=\"" + how + "\"> is not left, center or right");
+            Alignments.push_back(how == "left"    ? TBlockAlignment::Left
+                                 : how == "right" ? TBlockAlignment::Right
+                                                  : TBlockAlignment::Centre);
+            AlignmentLines.push_back(line);
+        } else if (tag && tag->Name == "div" && tag->Closing) {
+            if (Alignments.empty()) throw TSourceError(line, "this </div> closes no <div>");
+            Alignments.pop_back();
+            AlignmentLines.pop_back();
+        } else if (std::optional<std::string> anchor = AnchorTag(text, true)) {
+            TBlock block;
+            block.Kind = TBlock::TKind::Anchor;
+            block.Line = line;
+            block.Anchor = BookText(*anchor, line);
+            AddAnchor(block.Anchor, line);
+            Emit(std::move(block));
+        } else {
+            throw TSourceError(line, "this HTML is not understood: only <div align=\"...\">, </div>, "
+                                     "<a id=\"...\"></a> and comments are (leave a blank line between "
+                                     "them and Markdown)");
+        }
     }
 
     void List(cmark_node* node) {
@@ -400,20 +443,18 @@ private:
     }
 
     void InlineHtml(cmark_node* node, TSpan span, TBlock& block) {
-        static const std::regex lineBreak(R"re(^<br\s*/?>$)re", std::regex::icase);
-        static const std::regex closing(R"re(^</a\s*>$)re", std::regex::icase);
         const std::string html = TrimmedText(Literal(node));
-        std::string anchor;
-        if (std::regex_match(html, lineBreak)) {
+        const std::optional<THtmlTag> tag = OnlyTag(html);
+        if (html.starts_with("<!--") || (tag && tag->Name == "a" && tag->Closing)) return;
+        if (tag && tag->Name == "br" && !tag->Closing) {
             span.Kind = TSpan::TKind::LineBreak;
-        } else if (AnchorTag(html, anchor, false)) {
+        } else if (std::optional<std::string> anchor = AnchorTag(html, false)) {
             span.Kind = TSpan::TKind::Anchor;
-            span.Text = BookText(anchor, span.Line);
+            span.Text = BookText(*anchor, span.Line);
             AddAnchor(span.Text, span.Line);
-        } else if (std::regex_match(html, closing) || html.starts_with("<!--")) {
-            return;
         } else {
-            throw TSourceError(span.Line, "the HTML " + html + " is not understood (only <a id=\"...\">, <br> and comments are)");
+            throw TSourceError(span.Line,
+                               "the HTML " + html + " is not understood (only <a id=\"...\">, <br> and comments are)");
         }
         block.Spans.push_back(std::move(span));
     }

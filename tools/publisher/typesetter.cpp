@@ -96,12 +96,22 @@ int32_t TTypesetter::ItemWidth(const TItemDescription& item, uint16_t lastCharSt
 
 // ---- From content to slots
 
+// Spaces collapse into one, across anchor marks (which have no width); none
+// begins a paragraph or a line after a forced break.
+bool TTypesetter::FollowsSpaceOrBreak(const std::vector<TSlot>& slots) {
+    for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot) {
+        if (slot->Item.Style == kAnchorMarkStyle && slot->Break == TSlot::NoBreak) continue;
+        return slot->Break == TSlot::AtSpace || slot->Break == TSlot::Forced;
+    }
+    return true;
+}
+
 void TTypesetter::AddText(std::vector<TSlot>& slots, const TInline& piece) {
     const std::array<int32_t, 256>& widths = Styles.Widths(piece.Style);
     for (size_t i = 0; i < piece.Text.size(); ++i) {
         const auto c = static_cast<uint8_t>(piece.Text[i]);
         if (c == ' ' || c == '\n' || c == '\t') {
-            if (slots.empty() || slots.back().Break == TSlot::AtSpace || slots.back().Break == TSlot::Forced) continue;
+            if (FollowsSpaceOrBreak(slots)) continue;
             if (slots.back().Item.Style == StyleAnchorReference) {
                 // Its four digits' room already spaces a shorter number from the next word.
                 slots.back().Break = TSlot::AfterItem;

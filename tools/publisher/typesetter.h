@@ -79,6 +79,7 @@ private:
     struct TSlot;
     struct TBreak;
     std::vector<TSlot> Slots(const TParagraphSpec& paragraph);
+    static bool FollowsSpaceOrBreak(const std::vector<TSlot>& slots);
     void AddText(std::vector<TSlot>& slots, const TInline& piece);
     void AddPageReference(std::vector<TSlot>& slots, const TInline& piece, uint16_t contextStyle);
     void Hyphenate(std::vector<TSlot>& slots) const;

@@ -142,6 +142,8 @@ TEST_F(Publishing, WithoutFrontMatterTheBookIsNamedAfterItsFileAndSetAsASpread) 
     EXPECT_EQ(book.Header.PrintEnabled, 1);
     EXPECT_EQ(book.Header.AboutDisabled, 0);
     EXPECT_EQ(book.Pages.size(), 1u);
+    EXPECT_EQ(Publish("\xEF\xBB\xBF---\ntitle: Marked\n---\nText.\n").Header.Title, "Marked")
+        << "a byte order mark before the front matter";
     const TBookDescription single = Publish(kSmall + "Text.\n");
     EXPECT_EQ(single.Header.Width, 300);
     EXPECT_EQ(single.Header.FoldLine, 0) << "no fold on a single page";

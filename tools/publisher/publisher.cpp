@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/publisher/composer.h"
 #include "tools/publisher/document.h"
@@ -28,7 +29,10 @@ TBookDescription PublishText(const std::string& text, const std::filesystem::pat
                              const std::string& sourceName, const TPublishOptions& options) {
     try {
         const std::string title = std::filesystem::path(sourceName).stem().string();
-        TSplitSource split = SplitFrontMatter(text, folder, title);
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some editors start UTF-8 files with it
+        std::string_view source = text;
+        if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
+        TSplitSource split = SplitFrontMatter(source, folder, title);
         const TDocument document = ReadDocument(split.Body, folder);
         std::unique_ptr<THyphenator> hyphenator;
         if (split.Settings.Hyphenate)

@@ -97,6 +97,12 @@ protected:
         return -1;
     }
 
+    static std::vector<std::string> AnchorNames(const TBookDescription& book) {
+        std::vector<std::string> names;
+        for (const TAnchor& anchor : book.Anchors) names.push_back(anchor.Name);
+        return names;
+    }
+
     static const TAnchor& AnchorNamed(const TBookDescription& book, const std::string& name) {
         for (const TAnchor& anchor : book.Anchors)
             if (anchor.Name == name) return anchor;
@@ -370,9 +376,7 @@ TEST_F(Publishing, TagsAreReadAsHtmlIsWrittenInAnyCaseAndQuoting) {
     const TBookDescription book = Publish(kSmall +
                                           "<DIV ALIGN=right>\n\nRight.\n\n</Div>\n\n<a name='single'/>\n\n"
                                           "Text<br/>broken <A ID=\"upper\" ></a> here.\n\n<!-- a note\nover lines -->\n");
-    std::vector<std::string> names;
-    for (const TAnchor& anchor : book.Anchors) names.push_back(anchor.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"single", "upper"}));
+    EXPECT_EQ(AnchorNames(book), (std::vector<std::string>{"single", "upper"}));
     std::vector<std::string> texts;
     for (const TLineDescription* line : TextLines(book)) texts.push_back(TextOf(*line));
     EXPECT_EQ(texts, (std::vector<std::string>{"Right.", "Text", "broken here."}));
@@ -484,9 +488,8 @@ TEST_F(Publishing, AnchorsAreNamedAsOnGitHubAndMarkTheirPage) {
     const TBookDescription book = Publish(kSmall +
                                           "# Hello, World!\n\n# Hello World\n\n## Named {#short}\n\n"
                                           "Text <a id=\"inline\"></a> here.\n\n<a id=\"alone\"></a>\n\n# Last\n");
-    std::vector<std::string> names;
-    for (const TAnchor& anchor : book.Anchors) names.push_back(anchor.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"hello-world", "hello-world-1", "short", "inline", "alone", "last"}));
+    EXPECT_EQ(AnchorNames(book),
+              (std::vector<std::string>{"hello-world", "hello-world-1", "short", "inline", "alone", "last"}));
     EXPECT_EQ(AnchorNamed(book, "hello-world").Page, 0);
     EXPECT_EQ(AnchorNamed(book, "short").Page, 1);
     EXPECT_EQ(AnchorNamed(book, "alone").Page, 2) << "an anchor alone goes with the line after it";

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/BookError.h"
 #include "base/Records.h"
@@ -12,8 +14,126 @@
 namespace {
 
 constexpr const char* kBlockSection = "compressed block";
+// Compressed bytes read from a stream at a time.
+constexpr int32_t kInputPiece = 256 * 1024;
 
-[[noreturn]] void FailDecompression(const bz_stream& stream, const std::string& what) {
+// ---- Where the compressed bytes come from
+
+class TCompressedInput {
+public:
+    virtual ~TCompressedInput() = default;
+    // Points the stream at the next compressed bytes; false when there are none.
+    virtual bool Refill(bz_stream& stream) = 0;
+};
+
+class TMemoryInput : public TCompressedInput {
+public:
+    TMemoryInput(const void* source, int32_t length) : Source(source), Length(length) {}
+
+    bool Refill(bz_stream& stream) override {
+        if (Given) return false;
+        Given = true;
+        stream.next_in = static_cast<char*>(const_cast<void*>(Source));
+        stream.avail_in = static_cast<unsigned>(Length);
+        return Length > 0;
+    }
+
+private:
+    const void* Source;
+    int32_t Length;
+    bool Given = false;
+};
+
+// Reads the compressed bytes from a stream piece by piece, so that a long block
+// is never copied whole.
+class TStreamInput : public TCompressedInput {
+public:
+    TStreamInput(TFile& source, int32_t length)
+        : Source(source), Left(length), Piece(static_cast<size_t>(std::clamp(length, 0, kInputPiece))) {}
+
+    bool Refill(bz_stream& stream) override {
+        if (Left <= 0) return false;
+        const int32_t n = std::min(Left, kInputPiece);
+        if (Source.Read(Piece.data(), n) != n)
+            throw TBookError(kBlockSection, stream.total_in_lo32, "compressed bytes end early");
+        Left -= n;
+        stream.next_in = reinterpret_cast<char*>(Piece.data());
+        stream.avail_in = static_cast<unsigned>(n);
+        return true;
+    }
+
+private:
+    TFile& Source;
+    int32_t Left;
+    std::vector<uint8_t> Piece;
+};
+
+// ---- Where the decompressed bytes go
+
+class TOutput {
+public:
+    virtual ~TOutput() = default;
+    // Room to continue at `produced` bytes, the bytes before it kept.
+    virtual uint8_t* Room(int64_t produced, int64_t& room) = 0;
+};
+
+// A buffer that starts at a given capacity and grows geometrically up to
+// `limit` bytes.
+class TGrowingOutput : public TOutput {
+public:
+    TGrowingOutput(int64_t initial, int64_t limit, int64_t step) : Capacity(initial), Limit(limit), Step(step) {}
+
+    uint8_t* Room(int64_t produced, int64_t& room) override {
+        if (Buffer) Capacity = std::min(GrownCapacity(Capacity, Step), Limit);
+        Resize(produced, Capacity);
+        room = Capacity - produced;
+        return Buffer.get() + produced;
+    }
+
+    // The buffer cut to exactly the bytes produced.
+    TDecompressed Take(int64_t produced) {
+        if (produced < Capacity) Resize(produced, std::max<int64_t>(produced, 1));
+        return {std::move(Buffer), static_cast<int32_t>(produced)};
+    }
+
+private:
+    void Resize(int64_t kept, int64_t capacity) {
+        TDecompressedBytes grown(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
+        if (!grown) throw TOutOfMemory(kBlockSection, capacity);
+        if (kept > 0) std::memcpy(grown.get(), Buffer.get(), static_cast<size_t>(kept));
+        Buffer = std::move(grown);
+    }
+
+    TDecompressedBytes Buffer;
+    int64_t Capacity;
+    int64_t Limit;
+    int64_t Step;
+};
+
+// A block of fixed size; one spare byte behind it tells a stream that fills it
+// exactly from one that holds more.
+class TFixedOutput : public TOutput {
+public:
+    TFixedOutput(uint8_t* destination, int64_t capacity) : Destination(destination), Capacity(capacity) {}
+
+    uint8_t* Room(int64_t produced, int64_t& room) override {
+        if (produced < Capacity) {
+            room = Capacity - produced;
+            return Destination + produced;
+        }
+        room = 1;
+        return &Spare;
+    }
+
+private:
+    uint8_t* Destination;
+    int64_t Capacity;
+    uint8_t Spare = 0;
+};
+
+// ---- The decompressor
+
+[[noreturn]] void Fail(const bz_stream& stream, const std::string& what) {
     throw TBookError(kBlockSection, stream.total_in_lo32, what);
 }
 
@@ -32,6 +152,56 @@ struct TBzDecompressor {
     }
 };
 
+std::string TooLarge(int64_t maxBytes) { return "block decompresses to more than " + std::to_string(maxBytes) + " bytes"; }
+
+// Runs one bzip2 stream from input into output and returns the bytes produced;
+// more than maxBytes fails as soon as they appear.
+int64_t Inflate(TCompressedInput& input, TOutput& output, int64_t maxBytes) {
+    TBzDecompressor bz;
+    if (BZ2_bzDecompressInit(&bz.Stream, 0, 0) != BZ_OK) throw TBookError(kBlockSection, 0, "bzip2 failed to start");
+    bz.Open = true;
+    bz_stream& stream = bz.Stream;
+    bool inputLeft = true;
+    int64_t produced = 0;
+    int64_t room = 0;
+    uint8_t* next = output.Room(0, room);
+    for (;;) {
+        if (stream.avail_in == 0 && inputLeft) inputLeft = input.Refill(stream);
+        const unsigned offered = static_cast<unsigned>(std::min<int64_t>(room, UINT_MAX));
+        const unsigned taken = stream.avail_in;
+        stream.next_out = reinterpret_cast<char*>(next);
+        stream.avail_out = offered;
+        const int status = BZ2_bzDecompress(&stream);
+        const unsigned written = offered - stream.avail_out;
+        produced += written;
+        if (produced > maxBytes) Fail(stream, TooLarge(maxBytes));
+        if (status == BZ_STREAM_END) return produced;
+        if (status < 0) FailOnStatus(stream, status);
+        if (stream.avail_out == 0) {
+            next = output.Room(produced, room);
+        } else if (stream.avail_in == 0 && !inputLeft) {
+            Fail(stream, "bzip2 stream ends before its end marker");
+        } else if (written == 0 && stream.avail_in == taken) {
+            Fail(stream, "damaged bzip2 data");  // no progress: never loop on it
+        } else {
+            next += written;
+            room -= written;
+        }
+    }
+}
+
+int64_t RoomFor(int64_t maxBytes) {
+    // One byte of room beyond the limit tells a stream of exactly maxBytes from a longer one.
+    return std::min<int64_t>(maxBytes, INT32_MAX - 1) + 1;
+}
+
+TDecompressed InflateGrowing(TCompressedInput& input, int32_t length, int32_t estimate, int64_t maxBytes) {
+    maxBytes = std::min<int64_t>(maxBytes, INT32_MAX - 1);
+    const int64_t limit = RoomFor(maxBytes);
+    TGrowingOutput output(std::min(InitialCapacity(length, estimate), limit), limit, DecompressionStep(length));
+    return output.Take(Inflate(input, output, maxBytes));
+}
+
 }  // namespace
 
 int64_t DecompressionStep(int32_t sourceLength) {
@@ -43,64 +213,51 @@ int64_t InitialCapacity(int32_t sourceLength, int32_t estimate) {
     return estimate > 0 ? estimate : DecompressionStep(sourceLength);
 }
 
+int64_t GrownCapacity(int64_t capacity, int64_t step) { return capacity + std::max(capacity, step); }
+
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
-    // One byte of room beyond the limit tells a stream of exactly maxBytes from a longer one.
-    const int64_t room = std::min<int64_t>(maxBytes, INT32_MAX - 1) + 1;
-    const int64_t step = DecompressionStep(length);
-    int64_t capacity = std::min(InitialCapacity(length, estimate), room);
-
-    TDecompressedBytes buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity))));
-    if (!buffer) throw TBookError(kBlockSection, 0, "out of memory for " + std::to_string(capacity) + " bytes");
-
-    TBzDecompressor bz;
-    if (BZ2_bzDecompressInit(&bz.Stream, 0, 0) != BZ_OK) throw TBookError(kBlockSection, 0, "bzip2 failed to start");
-    bz.Open = true;
-    bz.Stream.next_in = static_cast<char*>(const_cast<void*>(source));
-    bz.Stream.avail_in = static_cast<unsigned>(length);
-    bz.Stream.next_out = reinterpret_cast<char*>(buffer.get());
-    bz.Stream.avail_out = static_cast<unsigned>(capacity);
-
-    for (;;) {
-        int status = BZ2_bzDecompress(&bz.Stream);
-        if (status == BZ_STREAM_END) break;
-        if (status < 0) FailOnStatus(bz.Stream, status);
-        if (bz.Stream.avail_out > 0) FailDecompression(bz.Stream, "bzip2 stream ends before its end marker");
-        if (capacity >= room)
-            FailDecompression(bz.Stream, "block decompresses to more than " + std::to_string(maxBytes) + " bytes");
-        int64_t produced = capacity;
-        capacity = std::min(capacity + step, room);
-        auto* grown = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(capacity)));
-        if (!grown) FailDecompression(bz.Stream, "out of memory for " + std::to_string(capacity) + " bytes");
-        buffer.release();
-        buffer.reset(grown);
-        bz.Stream.next_out = reinterpret_cast<char*>(buffer.get() + produced);
-        bz.Stream.avail_out = static_cast<unsigned>(capacity - produced);
-    }
-
-    auto total = static_cast<int32_t>(capacity - bz.Stream.avail_out);
-    if (total > maxBytes)
-        FailDecompression(bz.Stream, "block decompresses to more than " + std::to_string(maxBytes) + " bytes");
-    if (total > 0 && total < capacity) {
-        if (auto* exact = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(total)))) {
-            buffer.release();
-            buffer.reset(exact);
-        }
-    }
-    return {std::move(buffer), total};
+    TMemoryInput input(source, length);
+    return InflateGrowing(input, length, estimate, maxBytes);
 }
 
-void ReadBlock(TFile& source, TMemFile& target, const std::string& section) {
+int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity) {
+    if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
+    TMemoryInput input(source, length);
+    TFixedOutput output(destination, capacity);
+    return Inflate(input, output, capacity);
+}
+
+int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int64_t capacity) {
+    if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
+    const int64_t end = int64_t(source.Position()) + length;
+    TStreamInput input(source, length);
+    TFixedOutput output(destination, capacity);
+    const int64_t produced = Inflate(input, output, capacity);
+    source.Seek(static_cast<int32_t>(end));
+    return produced;
+}
+
+TDecompressed ReadBlockContent(TFile& source, const std::string& section, int64_t maxBytes) {
     TRecordReader reader(source, section);
-    int64_t start = reader.Position();
-    int32_t n = reader.Length("compressed length");
-    std::vector<uint8_t> compressed = reader.Block(n, "compressed bytes");
+    const int64_t start = reader.Position();
+    const int32_t n = reader.Length("compressed length");
+    const int32_t estimate = static_cast<int32_t>(std::min<int64_t>(10 * int64_t(n), RoomFor(maxBytes)));
     TDecompressed content;
     try {
-        content = DecompressBuffer(compressed.data(), n, static_cast<int32_t>(std::min<int64_t>(10 * int64_t(n), kMaxDecompressedBytes)));
+        TStreamInput input(source, n);
+        content = InflateGrowing(input, n, estimate, maxBytes);
     } catch (const TBookError& error) {
         throw TBookError(section, start + 4 + error.Offset(), error.What());
+    } catch (const TOutOfMemory& error) {
+        throw TOutOfMemory(section, error.Bytes());
     }
+    source.Seek(static_cast<int32_t>(start + 4 + n));
+    return content;
+}
+
+void ReadBlock(TFile& source, TMemFile& target, const std::string& section, int64_t maxBytes) {
+    TDecompressed content = ReadBlockContent(source, section, maxBytes);
     target.SetSize(0);
     target.Write(content.Data.get(), content.Length);
     target.Seek(0);

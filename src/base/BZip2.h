@@ -2,38 +2,50 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "base/BookLimits.h"
 #include "base/MyClasses.h"
 
-// No block of a book decompresses to more than this; a larger one is damaged.
-constexpr int64_t kMaxDecompressedBytes = 256 * 1024 * 1024;
-
-struct TFreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using TDecompressedBytes = std::unique_ptr<uint8_t, TFreeDeleter>;
+using TDecompressedBytes = std::unique_ptr<uint8_t[]>;
 
 struct TDecompressed {
     TDecompressedBytes Data;  // exactly Length bytes
     int32_t Length = 0;
 };
 
-// The output buffer starts with the estimate (or one step when there is none)
-// and grows by one step, the source length rounded up to 256, each time it fills.
+// The output buffer starts with the estimate (or one step when there is none).
+// Each time it fills it doubles, and grows by at least one step (the source
+// length rounded up to 256): reaching n bytes copies fewer than 2n in all.
 int64_t DecompressionStep(int32_t sourceLength);
 int64_t InitialCapacity(int32_t sourceLength, int32_t estimate);
+int64_t GrownCapacity(int64_t capacity, int64_t step);
 
 // Decompresses one complete bzip2 stream held in memory. An estimate of 0 means
 // none is given. A stream that is not bzip2, ends early or grows past maxBytes
 // raises TBookError (section "compressed block", offset into the compressed
-// bytes). maxBytes is at most INT32_MAX.
+// bytes); memory that cannot be had raises TOutOfMemory. maxBytes is at most
+// INT32_MAX - 1.
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate,
                                int64_t maxBytes = kMaxDecompressedBytes);
 
-// Reads one compressed block at the source's position and leaves its content as
-// the whole of target, positioned at 0; the source ends just after the block.
-// Failures raise TBookError naming the section and the source offset.
-void ReadBlock(TFile& source, TMemFile& target, const std::string& section = "compressed block");
+// Decompresses one complete bzip2 stream straight into the capacity bytes at
+// destination and returns how many it holds; a stream holding more raises
+// TBookError, as do the faults above. The second form reads the length
+// compressed bytes from the source's position, a piece at a time, and leaves
+// the source just after them.
+int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity);
+int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int64_t capacity);
+
+// Reads one compressed block at the source's position and returns its content,
+// at most maxBytes; the source ends just after the block. The compressed bytes
+// are read a piece at a time, never held whole. Failures raise TBookError
+// naming the section and the source offset, or TOutOfMemory.
+TDecompressed ReadBlockContent(TFile& source, const std::string& section = "compressed block",
+                               int64_t maxBytes = kMaxDecompressedBytes);
+
+// The same, leaving the content as the whole of target, positioned at 0. A
+// failed block leaves target as it was.
+void ReadBlock(TFile& source, TMemFile& target, const std::string& section = "compressed block",
+               int64_t maxBytes = kMaxDecompressedBytes);

@@ -5,3 +5,8 @@ TBookError::TBookError(const std::string& where, int64_t offset, const std::stri
       Section(where),
       ByteOffset(offset),
       Problem(what) {}
+
+TOutOfMemory::TOutOfMemory(const std::string& where, int64_t bytes)
+    : std::runtime_error(where + ": out of memory for " + std::to_string(bytes) + " bytes"),
+      Section(where),
+      Wanted(bytes) {}

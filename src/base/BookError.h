@@ -1,4 +1,5 @@
-// The one error a damaged book raises: what is wrong, and where.
+// The one error a damaged book raises: what is wrong, and where. Running out
+// of memory while reading a book is not damage and has an error of its own.
 #pragma once
 
 #include <cstdint>
@@ -20,4 +21,18 @@ private:
     std::string Section;
     int64_t ByteOffset;
     std::string Problem;
+};
+
+// The machine could not give the memory a section of the book needs, though
+// the book stayed within its limits.
+class TOutOfMemory : public std::runtime_error {
+public:
+    TOutOfMemory(const std::string& where, int64_t bytes);
+
+    const std::string& Where() const { return Section; }
+    int64_t Bytes() const { return Wanted; }
+
+private:
+    std::string Section;
+    int64_t Wanted;
 };

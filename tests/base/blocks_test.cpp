@@ -35,13 +35,19 @@ TEST(DecompressBuffer, ABlockThatExpandsFarMoreThanTenfoldComesOutWhole) {
         EXPECT_EQ(Decompress(compressed, estimate), content) << "estimate " << estimate;
 }
 
-TEST(DecompressBuffer, RoomStartsAtTheEstimateOrOneStepAndGrowsBySourceRoundedTo256) {
+TEST(DecompressBuffer, RoomStartsAtTheEstimateOrOneStepAndDoublesByAtLeastOneStep) {
     EXPECT_EQ(InitialCapacity(1, 0), 256);
     EXPECT_EQ(InitialCapacity(1, 40), 40);
     EXPECT_EQ(InitialCapacity(300, 0), 512);
     EXPECT_EQ(DecompressionStep(0), 256);
     EXPECT_EQ(DecompressionStep(256), 256);
     EXPECT_EQ(DecompressionStep(257), 512);
+    EXPECT_EQ(GrownCapacity(40, 256), 296) << "a small estimate grows by a step";
+    EXPECT_EQ(GrownCapacity(1000, 256), 2000);
+    // Growing by doubling reaches the largest block in a few dozen steps, not millions.
+    int steps = 0;
+    for (int64_t capacity = 256; capacity < kMaxDecompressedBytes; capacity = GrownCapacity(capacity, 256)) ++steps;
+    EXPECT_LT(steps, 30);
 }
 
 TEST(DecompressBuffer, AnEmptyStreamGivesNoBytes) {
@@ -75,6 +81,34 @@ TEST(DecompressBuffer, TheSizeCapHoldsExactlyAtItsLimit) {
     EXPECT_THROW(Decompress(compressed, 50000, 9999), TBookError);
 }
 
+// ---- DecompressInto
+
+TEST(DecompressInto, FillsTheGivenBytesAndRefusesAStreamThatHoldsMore) {
+    const auto content = Repetitive(5000);
+    const auto compressed = CompressBytes(content);
+    const auto length = static_cast<int32_t>(compressed.size());
+    std::vector<uint8_t> exact(5000), roomy(6000, 0xAA), small(4999);
+    EXPECT_EQ(DecompressInto(compressed.data(), length, exact.data(), 5000), 5000);
+    EXPECT_EQ(exact, content);
+    EXPECT_EQ(DecompressInto(compressed.data(), length, roomy.data(), 6000), 5000);
+    EXPECT_EQ(roomy[5000], 0xAA) << "nothing is written past the content";
+    EXPECT_THROW(DecompressInto(compressed.data(), length, small.data(), 4999), TBookError);
+}
+
+TEST(DecompressInto, ReadsFromAStreamAndLeavesItAfterTheCompressedBytes) {
+    const auto content = Repetitive(5000);
+    auto bytes = CompressBytes(content);
+    const auto length = static_cast<int32_t>(bytes.size());
+    bytes.insert(bytes.begin(), 3, 0xEE);
+    bytes.push_back(0x5A);
+    TMemFile source = StreamOf(bytes);
+    source.Seek(3);
+    std::vector<uint8_t> out(5000);
+    EXPECT_EQ(DecompressInto(source, length, out.data(), 5000), 5000);
+    EXPECT_EQ(out, content);
+    EXPECT_EQ(source.Position(), 3 + length);
+}
+
 // ---- ReadBlock
 
 TEST(ReadBlock, ReplacesTheTargetAndLeavesTheSourceAfterTheBlock) {
@@ -89,6 +123,32 @@ TEST(ReadBlock, ReplacesTheTargetAndLeavesTheSourceAfterTheBlock) {
     EXPECT_EQ(target.Data, content);
     EXPECT_EQ(target.Position(), 0);
     EXPECT_EQ(source.Position(), static_cast<int32_t>(block.size()) - 1);
+}
+
+// Incompressible bytes make a block of several pieces of compressed input.
+TEST(ReadBlock, ABlockLongerThanOneReadComesOutWhole) {
+    std::vector<uint8_t> content(700000);
+    uint32_t state = 12345;
+    for (auto& byte : content) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    const auto block = CompressedBlock(content);
+    ASSERT_GT(block.size(), 2u * 256 * 1024);
+    TMemFile source = StreamOf(block);
+    TDecompressed read = ReadBlockContent(source, "images block");
+    EXPECT_EQ(std::vector<uint8_t>(read.Data.get(), read.Data.get() + read.Length), content);
+    EXPECT_EQ(source.Position(), static_cast<int32_t>(block.size()));
+}
+
+TEST(ReadBlock, ContentOverTheSectionsLimitFailsNamingSectionAndLimit) {
+    TMemFile source = StreamOf(CompressedBlock(Repetitive(5000)));
+    try {
+        ReadBlockContent(source, "styles block", 4096);
+        FAIL() << "content over the limit was read";
+    } catch (const TBookError& error) {
+        EXPECT_EQ(error.Where(), "styles block");
+        EXPECT_EQ(error.What(), "block decompresses to more than 4096 bytes");
+    }
+    source.Seek(0);
+    EXPECT_EQ(ReadBlockContent(source, "styles block", 5000).Length, 5000) << "exactly at the limit";
 }
 
 TEST(ReadBlock, DamagedFramingFailsWithSectionAndOffset) {

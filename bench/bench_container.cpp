@@ -148,19 +148,14 @@ void BM_ReadBlockOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBlockOverhead);
 
-// What the reader does with a book before showing a page.
+// What the reader does with a book before showing a page: every section read.
 void OpenAndIndex(TFile& source) {
-    TMemFile work;
-    TBookHeader header;
-    source.Seek(0);
-    ReadHeader(source, header);
-    ReadBlock(source, work, "images block");
-    ReadBlock(source, work, "anchors block");
-    ReadAnchors(work);
-    std::vector<int32_t> index = ReadPageIndex(source);
-    SkipToStyles(source, index.back());
-    ReadBlock(source, work, "styles block");
-    benchmark::DoNotOptimize(index.data());
+    size_t pages = 0;
+    WalkContainer(source, {
+        .Anchors = [](TFile& content) { benchmark::DoNotOptimize(DecodeAnchors(content)); },
+        .PageIndex = [&](const std::vector<int32_t>& offsets) { pages = offsets.size(); },
+    });
+    benchmark::DoNotOptimize(pages);
 }
 
 void BM_OpenAndIndex2000PagesInMemory(benchmark::State& state) {

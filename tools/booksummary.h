@@ -1,6 +1,7 @@
 // What the tool reports about a book, read the way the reader opens one:
 // header, images block, anchors, page index and styles block, without decoding
-// any page. A damaged book raises TBookError.
+// any page, and leaving the open book's lists alone. A damaged book raises
+// TBookError.
 #pragma once
 
 #include <cstdint>

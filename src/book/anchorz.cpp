@@ -1,5 +1,6 @@
 #include "book/anchorz.h"
 
+#include "base/BookLimits.h"
 #include "base/Records.h"
 
 std::vector<TAnchor> AnchorList;
@@ -18,11 +19,16 @@ TAnchor ReadAnchor(TRecordReader& reader) {
 
 }  // namespace
 
-void ReadAnchors(TMemFile& stream) {
+std::vector<TAnchor> DecodeAnchors(TFile& stream) {
     TRecordReader reader(stream, "anchors block");
+    const int64_t start = reader.Position();
     int32_t count = reader.Count("anchor count", kSmallestAnchorRecord);
+    if (count > kMaxAnchors)
+        reader.FailAt(start, std::to_string(count) + " anchors, more than the limit of " + std::to_string(kMaxAnchors));
     std::vector<TAnchor> anchors;
     anchors.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) anchors.push_back(ReadAnchor(reader));
-    AnchorList = std::move(anchors);
+    return anchors;
 }
+
+void ReadAnchors(TFile& stream) { AnchorList = DecodeAnchors(stream); }

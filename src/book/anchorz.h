@@ -16,6 +16,8 @@ struct TAnchor {
 extern std::vector<TAnchor> AnchorList;
 
 // Reads an anchors block's content (count, then the records) from the stream's
-// position and replaces AnchorList with it. A damaged block raises TBookError
-// and leaves AnchorList as it was.
-void ReadAnchors(TMemFile& stream);
+// position. A damaged block, or one of more than kMaxAnchors anchors, raises
+// TBookError.
+std::vector<TAnchor> DecodeAnchors(TFile& stream);
+// The same, replacing AnchorList; a damaged block leaves AnchorList as it was.
+void ReadAnchors(TFile& stream);

@@ -5,12 +5,14 @@
 #include <system_error>
 
 #include "base/BZip2.h"
+#include "base/BookLimits.h"
 #include "base/BookError.h"
 #include "base/Records.h"
 #include "book/anchorz.h"
 #include "book/bookclass.h"
 #include "book/bookstyle.h"
 #include "book/imageclass.h"
+#include "graphics/xif3.h"
 #include "platform/platform.h"
 
 // ---- Where the book comes from
@@ -93,7 +95,10 @@ TBookHeader ParseHeader(std::span<const uint8_t> bytes) {
 
 void ReadHeader(TFile& source, TBookHeader& header) {
     TRecordReader reader(source, "header");
-    header = ParseHeader(reader.Block(TBookHeader::kSize, "header"));
+    if (reader.Remaining() < TBookHeader::kSize)
+        reader.Fail("needs " + std::to_string(TBookHeader::kSize) + " bytes, " + std::to_string(reader.Remaining()) +
+                    " left");
+    header = ParseHeader(reader.Block(TBookHeader::kSize, "header bytes"));
 }
 
 // ---- Page index and content blocks
@@ -116,6 +121,8 @@ std::vector<int32_t> ReadPageIndex(TFile& source) {
     int64_t start = reader.Position();
     int32_t count = reader.Count("page count", 4);
     if (count < 1) reader.FailAt(start, "page index is empty");
+    if (count - 1 > kMaxPages)
+        reader.FailAt(start, std::to_string(count - 1) + " pages, more than the limit of " + std::to_string(kMaxPages));
     std::vector<uint8_t> entries = reader.Block(count * 4, "page offsets");
 
     TPtrFile view(entries.data(), count * 4);
@@ -149,6 +156,47 @@ void ReadContentBlock(TFile& source, TMemFile& target) {
     target.Write(bytes.data(), length);
 }
 
+TDecompressed ReadPageRecord(TFile& source) {
+    constexpr const char* kSection = "page content block";
+    TRecordReader reader(source, kSection);
+    ExpectContentFlag(reader);
+    const int32_t length = reader.Length("content block length");
+    // The block's bytes are one compressed block, whose own length must stay inside them.
+    const int64_t blockStart = reader.Position();
+    const int32_t compressed = reader.Int32("compressed length");
+    if (compressed < 0 || int64_t(compressed) + 4 > length)
+        reader.FailAt(blockStart, "compressed length " + std::to_string(compressed) + " in a block of " +
+                                      std::to_string(length) + " bytes");
+    reader.Seek(blockStart, "compressed block");
+    return ReadBlockContent(source, kSection, kMaxPageRecordBytes);
+}
+
+// ---- Walking a container
+
+namespace {
+
+// A block's content, handed to its handler as a stream over the decompressed bytes.
+void ReadSection(TFile& source, const char* section, int64_t maxBytes, const std::function<void(TFile&)>& handler) {
+    TDecompressed content = ReadBlockContent(source, section, maxBytes);
+    TPtrFile view(content.Data.get(), content.Length);
+    if (handler) handler(view);
+}
+
+}  // namespace
+
+void WalkContainer(TFile& source, const TContainerVisitor& visitor) {
+    source.Seek(0);
+    TBookHeader header;
+    ReadHeader(source, header);
+    if (visitor.Header) visitor.Header(header);
+    ReadSection(source, "images block", kMaxDecompressedBytes, visitor.Images);
+    ReadSection(source, "anchors block", kMaxAnchorsBlockBytes, visitor.Anchors);
+    const std::vector<int32_t> offsets = ReadPageIndex(source);
+    if (visitor.PageIndex) visitor.PageIndex(offsets);
+    SkipToStyles(source, offsets.back());
+    ReadSection(source, "styles block", kMaxStylesBlockBytes, visitor.Styles);
+}
+
 // ---- The whole book
 
 namespace {
@@ -156,12 +204,36 @@ namespace {
 constexpr int32_t kMinImageRecordBytes = 4 + 1 + 12;          // ascent, overhang, image stream framing
 constexpr int32_t kMinStyleRecordBytes = 4 + 1 + 4 + 4 + 4 + 1 + 4;  // every fixed field of a style record
 
-void ReadImages(TFile& source, TMemFile& work) {
-    ReadBlock(source, work, "images block");
-    TRecordReader reader(work, "images block");
+// Every picture's size is checked against the book's limits before the first
+// one is decoded, so a book over them is refused at once, with nothing allocated.
+void CheckPicturesFit(TFile& content, int32_t count) {
+    TRecordReader reader(content, "images block");
+    const int64_t first = reader.Position();
+    int64_t pixels = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        reader.Int32("image ascent");
+        reader.Byte("image overhang");
+        const int64_t at = reader.Position();
+        TRecordReader stream(content, "image stream");
+        const TImageStreamSizes sizes = ReadImageStreamSizes(stream);
+        pixels += int64_t(sizes.Width) * sizes.Height;
+        if (pixels > kMaxImagePixels)
+            reader.FailAt(at, "image " + std::to_string(i) + " brings the pictures to " + std::to_string(pixels) +
+                                  " pixels, more than the limit of " + std::to_string(kMaxImagePixels));
+        reader.Seek(reader.Position() + sizes.Length, "pixel block");
+    }
+    reader.Seek(first, "image records");
+}
+
+void ReadImages(TFile& content) {
+    TRecordReader reader(content, "images block");
+    const int64_t start = reader.Position();
     int32_t count = reader.Count("image count", kMinImageRecordBytes);
+    if (count > kMaxImages)
+        reader.FailAt(start, std::to_string(count) + " images, more than the limit of " + std::to_string(kMaxImages));
+    CheckPicturesFit(content, count);
     ImageList.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) ImageList.push_back(TImageItem::Create(work));
+    for (int32_t i = 0; i < count; ++i) ImageList.push_back(TImageItem::Create(content));
 }
 
 TPages UnloadedPages(const std::vector<int32_t>& offsets) {
@@ -173,14 +245,18 @@ TPages UnloadedPages(const std::vector<int32_t>& offsets) {
     return pages;
 }
 
-void ReadStyles(TFile& source, TMemFile& work) {
-    ReadBlock(source, work, "styles block");
-    TRecordReader reader(work, "styles block");
+void ReadStyles(TFile& content) {
+    TRecordReader reader(content, "styles block");
     int32_t count = reader.Count("style count", kMinStyleRecordBytes);
+    TStyleLookup lookup;
     TStyle scratch;
     for (int32_t i = 0; i < count; ++i) {
+        const int64_t at = reader.Position();
         scratch.ReadFrom(reader);
-        TStyle::FindOrAdd(scratch);
+        if (lookup.IndexOf(scratch) < 0 && StyleTable.size() >= size_t(kMaxStyles))
+            reader.FailAt(at, "style " + std::to_string(i) + " is one more than the limit of " +
+                                  std::to_string(kMaxStyles) + " distinct styles");
+        lookup.FindOrAdd(scratch);
     }
 }
 
@@ -189,20 +265,19 @@ void ReadStyles(TFile& source, TMemFile& work) {
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead) { LoadBook(book, OpenBookSource(), onHeaderRead); }
 
 void LoadBook(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead) {
-    TMemFile work;
-    source->Seek(0);
     book.Clear();
     book.Source = std::move(source);
-    TFile& from = *book.Source;
-    ReadHeader(from, book.Header);
-    if (onHeaderRead) onHeaderRead();
-    ReadImages(from, work);
-    ReadBlock(from, work, "anchors block");
-    ReadAnchors(work);
-    std::vector<int32_t> offsets = ReadPageIndex(from);
-    TPages pages = UnloadedPages(offsets);
-    SkipToStyles(from, offsets.back());
-    ReadStyles(from, work);
+    TPages pages;
+    WalkContainer(*book.Source, {
+        .Header = [&](const TBookHeader& header) {
+            book.Header = header;
+            if (onHeaderRead) onHeaderRead();
+        },
+        .Images = ReadImages,
+        .Anchors = ReadAnchors,
+        .PageIndex = [&](const std::vector<int32_t>& offsets) { pages = UnloadedPages(offsets); },
+        .Styles = ReadStyles,
+    });
     pages.pop_back();  // the last index entry only leads to the styles block
     book.Pages = std::move(pages);
 }

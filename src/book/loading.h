@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BZip2.h"
 #include "base/MyClasses.h"
 
 // ---- Where the book comes from
@@ -83,8 +84,9 @@ TBookHeader ParseHeader(std::span<const uint8_t> bytes);
 
 // ---- Page index and content blocks
 
-// Reads N (at least 1) and the N block offsets at the source's position; every
-// offset must leave room for a content block's flag and length in the source.
+// Reads N (at least 1, at most kMaxPages + 1) and the N block offsets at the
+// source's position; every offset must leave room for a content block's flag
+// and length in the source.
 std::vector<int32_t> ReadPageIndex(TFile& source);
 
 // Positions the source at the styles block, which follows the content block of
@@ -95,6 +97,30 @@ void SkipToStyles(TFile& source, int32_t lastOffset);
 // position and writes the L bytes to target at its position.
 void ReadContentBlock(TFile& source, TMemFile& target);
 
+// Reads the page-content block at the source's position and returns the page
+// record its compressed block holds, at most kMaxPageRecordBytes. The block's
+// bytes are decompressed as they are read: nothing else is held.
+TDecompressed ReadPageRecord(TFile& source);
+
+// ---- Walking a container
+
+// The sections of a container as they are read, in the order the reader reads
+// them: header, images block, anchors block, page index, styles block. Each
+// block's content is handed over decompressed (at most its section's limit)
+// and released after its handler; a section without a handler is still read
+// and checked.
+struct TContainerVisitor {
+    std::function<void(const TBookHeader&)> Header = {};
+    std::function<void(TFile& content)> Images = {};
+    std::function<void(TFile& content)> Anchors = {};
+    std::function<void(const std::vector<int32_t>& offsets)> PageIndex = {};  // every entry, the last one too
+    std::function<void(TFile& content)> Styles = {};
+};
+
+// Walks the container from the start of the source. A damaged book raises
+// TBookError, a book the machine has no memory for TOutOfMemory.
+void WalkContainer(TFile& source, const TContainerVisitor& visitor);
+
 // ---- The whole book
 
 class TBook;
@@ -102,7 +128,7 @@ class TBook;
 // Reads the whole container into the book, from the book's own source
 // (OpenBookSource) or from a given stream, which the book then owns. The styles
 // are reset and the images released first; onHeaderRead, when set, is called
-// once right after the header and before anything else is read. A damaged book
-// raises TBookError.
+// once right after the header and before anything else is read. A damaged book,
+// or one over the limits of base/BookLimits.h, raises TBookError.
 void LoadBook(TBook& book, const std::function<void()>& onHeaderRead = {});
 void LoadBook(TBook& book, std::unique_ptr<TFile> source, const std::function<void()>& onHeaderRead = {});

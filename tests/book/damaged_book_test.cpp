@@ -17,23 +17,16 @@ namespace {
 // Reads every section that the container readers own, and at least frames the
 // others: header, images block, anchors, page index, each page's block, styles.
 void ReadWholeContainer(TFile& source) {
-    TMemFile work;
-    TBookHeader header;
-    source.Seek(0);
-    ReadHeader(source, header);
-    ReadBlock(source, work, "images block");
-    ReadBlock(source, work, "anchors block");
-    ReadAnchors(work);
-    std::vector<int32_t> index = ReadPageIndex(source);
-    for (size_t p = 0; p + 1 < index.size(); ++p) {
-        TMemFile raw, content;
-        source.Seek(index[p]);
-        ReadContentBlock(source, raw);
-        raw.Seek(0);
-        ReadBlock(raw, content, "page " + std::to_string(p));
-    }
-    SkipToStyles(source, index.back());
-    ReadBlock(source, work, "styles block");
+    WalkContainer(source, {
+        .Anchors = ReadAnchors,
+        .PageIndex =
+            [&](const std::vector<int32_t>& offsets) {
+                for (size_t p = 0; p + 1 < offsets.size(); ++p) {
+                    source.Seek(offsets[p]);
+                    ReadPageRecord(source);
+                }
+            },
+    });
 }
 
 // The bytes in a block of exactly their size, so that a stray read shows.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/BZip2.h"
+#include "base/BookLimits.h"
 #include "base/BookError.h"
 #include "base/Records.h"
 
@@ -15,16 +16,37 @@ constexpr const char* kStreamSection = "image stream";
 constexpr const char* kBlockSection = "pixel block";
 constexpr int64_t kSizesBytes = 12;  // length, width, height
 
-void CheckSizes(TRecordReader& reader, int64_t start, int32_t length, int32_t width, int32_t height) {
-    if (length < 0) reader.FailAt(start, "negative pixel block length " + std::to_string(length));
-    if (width < 0 || height < 0)
-        reader.FailAt(start + 4, "negative size " + std::to_string(width) + " x " + std::to_string(height));
-    constexpr int64_t kMaxPixels = kMaxDecompressedBytes / 4;
-    if (int64_t(width) * height > kMaxPixels || width > kMaxPixels)
-        reader.FailAt(start + 4, "size " + std::to_string(width) + " x " + std::to_string(height) + " is too large");
-    if (length > reader.Remaining())
-        reader.FailAt(start, "pixel block length " + std::to_string(length) + " but " +
+std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+}  // namespace
+
+TImageStreamSizes ReadImageStreamSizes(TRecordReader& reader) {
+    const int64_t start = reader.Position();
+    TImageStreamSizes sizes;
+    sizes.Length = reader.Int32("pixel block length");
+    sizes.Width = reader.Int32("width");
+    sizes.Height = reader.Int32("height");
+    const int32_t width = sizes.Width, height = sizes.Height;
+    if (sizes.Length < 0) reader.FailAt(start, "negative pixel block length " + std::to_string(sizes.Length));
+    if (width < 0 || height < 0) reader.FailAt(start + 4, "negative size " + SizeText(width, height));
+    if (width > kMaxImageSide || height > kMaxImageSide)
+        reader.FailAt(start + 4, "size " + SizeText(width, height) + " has a side over the limit of " +
+                                     std::to_string(kMaxImageSide) + " pixels");
+    if (int64_t(width) * height > kMaxImagePixels)
+        reader.FailAt(start + 4, "size " + SizeText(width, height) + " is more than the limit of " +
+                                     std::to_string(kMaxImagePixels) + " pixels");
+    if (sizes.Length > reader.Remaining())
+        reader.FailAt(start, "pixel block length " + std::to_string(sizes.Length) + " but " +
                                  std::to_string(reader.Remaining()) + " bytes left");
+    return sizes;
+}
+
+namespace {
+
+void ExpectWholeImage(int64_t produced, int32_t length, int32_t width, int32_t height) {
+    if (produced != int64_t(width) * height * 4)
+        throw TBookError(kBlockSection, length,
+                         "pixels take " + std::to_string(produced) + " bytes, not " + SizeText(width, height) + " x 4");
 }
 
 }  // namespace
@@ -32,27 +54,19 @@ void CheckSizes(TRecordReader& reader, int64_t start, int32_t length, int32_t wi
 void TXif::LoadFromStream(TFile& stream) {
     TRecordReader reader(stream, kStreamSection);
     const int64_t start = reader.Position();
-    const int32_t length = reader.Int32("pixel block length");
-    const int32_t width = reader.Int32("width");
-    const int32_t height = reader.Int32("height");
-    CheckSizes(reader, start, length, width, height);
-    Allocate(width, height, HasDC());
-    const auto compressed = reader.Block(length, "pixel block");
+    const TImageStreamSizes sizes = ReadImageStreamSizes(reader);
+    Allocate(sizes.Width, sizes.Height, HasDC());
     try {
-        DecodePixels(compressed.data(), length);
+        const int64_t produced = DecompressInto(stream, sizes.Length, Pixels, int64_t(Width) * Height * 4);
+        ExpectWholeImage(produced, sizes.Length, Width, Height);
     } catch (const TBookError& error) {
         throw TBookError(kStreamSection, start + kSizesBytes + error.Offset(), error.What());
     }
 }
 
 void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
-    const TDecompressed pixels = DecompressBuffer(compressed, length, 0);
-    const int64_t expected = int64_t(Width) * Height * 4;
-    if (pixels.Length != expected)
-        throw TBookError(kBlockSection, length,
-                         "pixels take " + std::to_string(pixels.Length) + " bytes, not " + std::to_string(Width) +
-                             " x " + std::to_string(Height) + " x 4");
-    if (pixels.Length > 0) std::memcpy(Pixels, pixels.Data.get(), static_cast<size_t>(pixels.Length));
+    const int64_t produced = DecompressInto(compressed, length, Pixels, int64_t(Width) * Height * 4);
+    ExpectWholeImage(produced, length, Width, Height);
 }
 
 TPixel TXif::GetPixel(int32_t x, int32_t y) const {

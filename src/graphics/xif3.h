@@ -6,16 +6,31 @@
 #include "graphics/Views.h"
 
 class TFile;
+class TRecordReader;
+
+// The three sizes that open an image stream.
+struct TImageStreamSizes {
+    int32_t Length = 0;  // of the compressed pixel block that follows
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// Reads and checks the sizes at the reader's position: a negative length or
+// side, a side over kMaxImageSide, more pixels than kMaxImagePixels or a pixel
+// block longer than the bytes left raise TBookError.
+TImageStreamSizes ReadImageStreamSizes(TRecordReader& reader);
 
 class TXif : public tview {
 public:
     using tview::tview;
 
     // Reads an image stream (int32 length L, width, height, L bytes of bzip2
-    // pixels) and becomes that picture, keeping its storage kind. A damaged
-    // stream, or pixels that are not exactly width * height * 4 bytes, raise
-    // TBookError.
+    // pixels) and becomes that picture, keeping its storage kind. The sizes
+    // are checked before the pixels are allocated, and the pixels are
+    // decompressed straight into the image. A damaged stream, or pixels that
+    // are not exactly width * height * 4 bytes, raise TBookError.
     void LoadFromStream(TFile& stream);
+    // Decompresses a pixel block into the pixel buffer; it must fill it exactly.
     void DecodePixels(const uint8_t* compressed, int32_t length);
 
     TPixel GetPixel(int32_t x, int32_t y) const;  // 0 outside the image

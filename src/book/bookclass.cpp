@@ -1,5 +1,7 @@
 #include "book/bookclass.h"
 
+#include <new>
+
 #include "base/BookError.h"
 #include "book/bookstyle.h"
 #include "book/imageclass.h"
@@ -55,10 +57,15 @@ TPage* TBook::Decoded(int32_t index) {
     if (index < 0 || index > LastPage()) return nullptr;
     TPage& page = Pages[index];
     if (page.Unloaded == 0) return &page;
+    const std::string name = "page " + std::to_string(index) + ": ";
     try {
         LoadPageContent(page, *Source);
     } catch (const TBookError& error) {
-        PageError = "page " + std::to_string(index) + ": " + error.what();
+        PageError = name + error.what();
+    } catch (const TOutOfMemory& error) {
+        PageError = name + error.what();
+    } catch (const std::bad_alloc&) {
+        PageError = name + "out of memory";
     }
     return &page;
 }

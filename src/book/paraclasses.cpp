@@ -1,9 +1,12 @@
 #include "book/paraclasses.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/BZip2.h"
+#include "base/BookLimits.h"
 #include "base/MyClasses.h"
 #include "base/Records.h"
 #include "book/anchorz.h"
@@ -121,6 +124,8 @@ namespace {
 
 constexpr int32_t kLineHeaderBytes = 29;
 constexpr int32_t kItemBytes = 4;
+constexpr int64_t kLongestPageNumber = 11;  // digits and sign of an int32
+constexpr int64_t kTextPixelsWithoutSize = 16;  // a style of size 0 is drawn in a default size
 
 // Refuses items that name a style, an image or an anchor the book does not have.
 void CheckItem(TRecordReader& reader, int64_t at, const TViewItem& item) {
@@ -135,25 +140,67 @@ void CheckItem(TRecordReader& reader, int64_t at, const TViewItem& item) {
                               std::to_string(AnchorList.size()) + " anchors");
 }
 
-uint16_t UInt16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-// The item array is read as one checked block (its count guarantees the bytes
-// are there) and taken apart in memory; `bytes` is reused from line to line.
-void ReadItems(TRecordReader& reader, TViewItems& items, std::vector<uint8_t>& bytes) {
-    int32_t count = reader.Count("item count", kItemBytes);
-    const int64_t start = reader.Position();
-    bytes.resize(static_cast<size_t>(count) * kItemBytes);
-    reader.Bytes(bytes.data(), count * kItemBytes, "items");
-    items.resize(static_cast<size_t>(count));
-    const uint8_t* field = bytes.data();
-    for (size_t i = 0; i < items.size(); ++i, field += kItemBytes) {
-        items[i].Code = UInt16At(field);
-        items[i].Style = UInt16At(field + 2);
-        CheckItem(reader, start + int64_t(i) * kItemBytes, items[i]);
-    }
+int64_t TextPixels(const TStyleFont& font) {
+    return std::max<int64_t>(std::llabs(int64_t(FontHeight(font.Size))), kTextPixelsWithoutSize);
 }
 
-TLine ReadLine(TRecordReader& reader, std::vector<uint8_t>& itemBytes) {
+// What drawing a page costs, counted item by item at each item's full size
+// before anything is drawn: a picture its pixels, a character the square of
+// its font's height, a page reference its digits in the largest font (it is
+// drawn in whichever font was used last).
+class TDrawingCost {
+public:
+    TDrawingCost() {
+        for (const auto& style : StyleTable)
+            if (style->Kind == KindChar) LargestText = std::max(LargestText, TextPixels(*style->Font));
+    }
+
+    void Add(TRecordReader& reader, int64_t at, const TViewItem& item) {
+        Pixels += Of(item);
+        if (Pixels > kMaxPageDrawnPixels)
+            reader.FailAt(at, "the items cover more than the limit of " + std::to_string(kMaxPageDrawnPixels) +
+                                  " pixels for one page");
+    }
+
+private:
+    int64_t Of(const TViewItem& item) const {
+        const uint8_t kind = item.Kind();
+        if (ShowsImage(kind)) {
+            const TXif& image = *item.ImageItem()->Image;
+            return int64_t(image.Width) * image.Height;
+        }
+        if (kind == KindChar) {
+            const int64_t side = TextPixels(*StyleOf(item.Style).Font);
+            return side * side;
+        }
+        if (item.Style == StyleAnchorReference) return kLongestPageNumber * LargestText * LargestText;
+        return 0;
+    }
+
+    int64_t LargestText = kTextPixelsWithoutSize;
+    int64_t Pixels = 0;
+};
+
+uint16_t UInt16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+// The items are taken straight from the record's bytes: their count guarantees
+// the bytes are there.
+void ReadItems(TRecordReader& reader, const uint8_t* record, TViewItems& items, TDrawingCost& cost) {
+    const int32_t count = reader.Count("item count", kItemBytes);
+    const int64_t start = reader.Position();
+    items.resize(static_cast<size_t>(count));
+    const uint8_t* field = record + start;
+    for (size_t i = 0; i < items.size(); ++i, field += kItemBytes) {
+        const int64_t at = start + int64_t(i) * kItemBytes;
+        items[i].Code = UInt16At(field);
+        items[i].Style = UInt16At(field + 2);
+        CheckItem(reader, at, items[i]);
+        cost.Add(reader, at, items[i]);
+    }
+    reader.Seek(start + int64_t(count) * kItemBytes, "items");
+}
+
+TLine ReadLine(TRecordReader& reader, const uint8_t* record, TDrawingCost& cost) {
     TLine line(TLine::AlignJustified);
     line.Width = reader.Int32("line width");
     line.Height = reader.Int32("line height");
@@ -162,17 +209,18 @@ TLine ReadLine(TRecordReader& reader, std::vector<uint8_t>& itemBytes) {
     line.LeftIndent = reader.Int32("line left indent");
     line.RightIndent = reader.Int32("line right indent");
     line.Alignment = reader.Byte("line alignment");
-    ReadItems(reader, line.Items, itemBytes);
+    ReadItems(reader, record, line.Items, cost);
     return line;
 }
 
-TLines DecodePageRecord(TMemFile& content) {
-    TRecordReader reader(content, "page content");
+TLines DecodePageRecord(const TDecompressed& record) {
+    TPtrFile view(record.Data.get(), record.Length);
+    TRecordReader reader(view, "page content");
     int32_t count = reader.Count("line count", kLineHeaderBytes);
     TLines lines;
     lines.reserve(static_cast<size_t>(count));
-    std::vector<uint8_t> itemBytes;
-    for (int32_t i = 0; i < count; ++i) lines.push_back(ReadLine(reader, itemBytes));
+    TDrawingCost cost;
+    for (int32_t i = 0; i < count; ++i) lines.push_back(ReadLine(reader, record.Data.get(), cost));
     if (reader.Remaining() > 0)
         reader.Fail(std::to_string(reader.Remaining()) + " bytes after the last line");
     return lines;
@@ -183,11 +231,7 @@ TLines DecodePageRecord(TMemFile& content) {
 void LoadPageContent(TPage& page, TFile& source) {
     page.Unloaded = 0;
     page.Lines.clear();
-    TMemFile raw;
-    TMemFile content;
     TRecordReader(source, "page content block").Seek(page.Offset, "page offset");
-    ReadContentBlock(source, raw);
-    raw.Seek(0);
-    ReadBlock(raw, content, "page content block");
-    page.Lines = DecodePageRecord(content);
+    const TDecompressed record = ReadPageRecord(source);
+    page.Lines = DecodePageRecord(record);
 }

@@ -90,7 +90,9 @@ public:
 
 // Decodes the page's content block from the source into its lines. The page
 // counts as loaded afterwards even when its content is refused: a damaged
-// block, a record that does not match its counts, or an item whose style,
-// image or anchor does not exist raise TBookError and leave the page without
-// lines, so that it shows empty and is not decoded again on every paint.
+// block, a record that does not match its counts, an item whose style, image
+// or anchor does not exist, or a page over its limits (a record larger than
+// kMaxPageRecordBytes, items covering more than kMaxPageDrawnPixels) raise
+// TBookError and leave the page without lines, so that it shows empty and is
+// not decoded again on every paint.
 void LoadPageContent(TPage& page, TFile& source);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -50,7 +52,9 @@ public:
     static std::unique_ptr<TStyle> CreateCopy(const TStyle& source);
 
     // Reads one style record into this style and its font, replacing every field.
-    // A damaged record raises TBookError and leaves the style as it was.
+    // A name or link length of 0 or less means none. A damaged record (a
+    // length beyond its data, a name too long for a face) raises TBookError and
+    // leaves the style as it was.
     void ReadFrom(TFile& stream);
     void ReadFrom(TRecordReader& reader);
 
@@ -62,6 +66,45 @@ public:
     uint8_t Kind;
     std::unique_ptr<TStyleFont> Font;
     std::string Link;  // "" none; "#name" an anchor; anything else goes to the desktop
+};
+
+// Finds styles in StyleTable as TStyle::IndexInTable and TStyle::FindOrAdd do,
+// with the same result, in constant time instead of a scan of the table: a
+// table entry equals a style when their links match and either their kinds
+// match (not KindChar) or their fonts do, so one map answers each half of the
+// rule and the lower of the two answers is the lowest equal entry. It holds
+// views of the entries' links: the table may only grow through FindOrAdd while
+// a lookup is in use.
+class TStyleLookup {
+public:
+    TStyleLookup();  // over the table as it stands
+    int32_t IndexOf(const TStyle& style) const;
+    int32_t FindOrAdd(const TStyle& style);
+
+private:
+    struct TKindKey {
+        std::string_view Link;
+        uint8_t Kind;
+        bool operator==(const TKindKey&) const = default;
+    };
+    struct TFontKey {
+        std::string_view Link;
+        int32_t NameSum;
+        uint8_t Flags;
+        int32_t Size;
+        int32_t Colour;
+        bool operator==(const TFontKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKindKey& key) const;
+        size_t operator()(const TFontKey& key) const;
+    };
+
+    static TFontKey FontKeyOf(const TStyle& style);
+    void Enter(int32_t index);
+
+    std::unordered_map<TKindKey, int32_t, THash> ByKind;
+    std::unordered_map<TFontKey, int32_t, THash> ByFont;
 };
 
 // Holds the five built-in styles from program start; loading a book appends to it.

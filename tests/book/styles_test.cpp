@@ -149,11 +149,9 @@ TEST(StyleRecord, DamagedRecordsRaiseBookErrorAtTheFaultyField) {
         int64_t offset;
     } cases[] = {
         {"name length beyond the data", TStyleBytes().Int32(40).Chars("Arial"), 0},
-        {"negative name length", TStyleBytes().Int32(-1).Byte(0).Int32(0).Int32(0).Int32(0).Byte(1).Int32(0), 0},
         {"name too long for a face", TStyleBytes().Record(KindChar, std::string(MaxFaceName + 1, 'x')), 0},
         {"record cut in the colour", TStyleBytes().Int32(1).Chars("A").Byte(0).Int32(10).Byte(0), 10},
         {"link length beyond the data", upToLink().Int32(50).Chars("#a"), 19},
-        {"negative link length", upToLink().Int32(-5).Chars("abcde"), 19},
         {"empty stream", TStyleBytes(), 0},
     };
     for (auto& c : cases) {
@@ -170,6 +168,20 @@ TEST(StyleRecord, DamagedRecordsRaiseBookErrorAtTheFaultyField) {
         EXPECT_EQ(style.Font->Size, 12) << c.what;
         EXPECT_EQ(style.Link, "#keep") << c.what;
         EXPECT_EQ(style.Kind, KindChar) << c.what;
+    }
+}
+
+TEST(StyleRecord, ANameOrLinkLengthOfZeroOrLessMeansNone) {
+    for (int32_t length : {0, -1, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(length);
+        TStyle style = CharStyle("Keep", TStyleFont::Bold, 12, 3, "#keep");
+        TMemFile file = TStyleBytes().Int32(length).Byte(1).Int32(9).Int32(5).Int32(0).Byte(KindChar).Int32(length).Stream();
+        style.ReadFrom(file);
+        EXPECT_EQ(style.Font->Name, "");
+        EXPECT_EQ(style.Link, "");
+        EXPECT_EQ(style.Font->Size, 9);
+        EXPECT_EQ(style.Font->Colour, 5);
+        EXPECT_EQ(file.Position(), file.Size()) << "no name or link bytes are read";
     }
 }
 

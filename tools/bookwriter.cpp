@@ -95,21 +95,25 @@ std::vector<uint8_t> CompressBytes(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) {
-    std::vector<uint8_t> compressed = CompressBytes(content);
+std::vector<uint8_t> FramedBlock(const std::vector<uint8_t>& stream) {
     TByteWriter w;
-    w.Int32(CheckedLength(compressed.size(), "compressed block"));
-    w.Bytes(compressed);
+    w.Int32(CheckedLength(stream.size(), "compressed block"));
+    w.Bytes(stream);
     return std::move(w.Data);
 }
 
-std::vector<uint8_t> ContentBlock(const std::vector<uint8_t>& pageRecord) {
-    std::vector<uint8_t> block = CompressedBlock(pageRecord);
+std::vector<uint8_t> FramedContentBlock(const std::vector<uint8_t>& block) {
     TByteWriter w;
     w.Byte(0);
     w.Int32(CheckedLength(block.size(), "content block"));
     w.Bytes(block);
     return std::move(w.Data);
+}
+
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content) { return FramedBlock(CompressBytes(content)); }
+
+std::vector<uint8_t> ContentBlock(const std::vector<uint8_t>& pageRecord) {
+    return FramedContentBlock(CompressedBlock(pageRecord));
 }
 
 // ---- Records
@@ -273,6 +277,69 @@ int32_t Here(const TByteWriter& w) { return CheckedLength(w.Data.size(), "book")
 
 }  // namespace
 
+TWrittenBook AssembleBook(const TBookBlocks& blocks) {
+    TWrittenBook out;
+    TByteWriter w;
+    w.Bytes(blocks.Header);
+    out.ImagesAt = Here(w);
+    w.Bytes(blocks.Images);
+    out.AnchorsAt = Here(w);
+    w.Bytes(blocks.Anchors);
+    out.IndexAt = Here(w);
+
+    const int32_t entries = CheckedLength(blocks.Pages.size() + 1, "page count");
+    int64_t next = int64_t(out.IndexAt) + 4 + 4 * int64_t(entries);
+    auto place = [&](size_t bytes) {
+        if (next > INT32_MAX) throw std::invalid_argument("book is larger than 2 GB");
+        auto at = static_cast<int32_t>(next);
+        next += int64_t(bytes);
+        return at;
+    };
+    const bool extraFirst = blocks.ExtraBlock == TExtraBlockPlace::BeforePages;
+    std::vector<int32_t> pageOffsets;
+    int32_t extraAt = 0;
+    if (extraFirst) {
+        extraAt = place(blocks.Extra.size());
+        out.StylesAt = place(blocks.Styles.size());
+    }
+    for (const auto& block : blocks.Pages) pageOffsets.push_back(place(block.size()));
+    if (!extraFirst) {
+        extraAt = place(blocks.Extra.size());
+        out.StylesAt = place(blocks.Styles.size());
+    }
+    out.BlockOffsets = pageOffsets;
+    out.BlockOffsets.push_back(extraAt);
+
+    w.Int32(entries);
+    for (int32_t offset : out.BlockOffsets) w.Int32(offset);
+    auto writeExtraAndStyles = [&] {
+        w.Bytes(blocks.Extra);
+        w.Bytes(blocks.Styles);
+    };
+    if (extraFirst) writeExtraAndStyles();
+    for (const auto& block : blocks.Pages) w.Bytes(block);
+    if (!extraFirst) writeExtraAndStyles();
+    if (int64_t(w.Data.size()) != next) throw std::logic_error("book layout does not match the bytes written");
+    out.Bytes = std::move(w.Data);
+    return out;
+}
+
+namespace {
+
+TBookBlocks BlocksAround(const TBookDescription& book, std::vector<std::vector<uint8_t>> pageBlocks) {
+    TBookBlocks blocks;
+    blocks.Header = EncodeHeader(book.Header);
+    blocks.Images = CompressedBlock(EncodeImagesContent(book.Images));
+    blocks.Anchors = CompressedBlock(EncodeAnchorsContent(book.Anchors));
+    blocks.Pages = std::move(pageBlocks);
+    blocks.Extra = ContentBlock(EncodePageContent({}));
+    blocks.Styles = CompressedBlock(EncodeStylesContent(book.Styles));
+    blocks.ExtraBlock = book.ExtraBlock;
+    return blocks;
+}
+
+}  // namespace
+
 TWrittenBook WriteBookWithLayout(const TBookDescription& book) {
     std::vector<std::vector<uint8_t>> pageBlocks(book.Pages.size());
     ForEachInParallel(book.Pages.size(),
@@ -284,52 +351,7 @@ TWrittenBook WriteBookWithLayout(const TBookDescription& book, std::vector<std::
     if (pageBlocks.size() != book.Pages.size())
         throw std::invalid_argument("the book has " + std::to_string(book.Pages.size()) + " pages but " +
                                     std::to_string(pageBlocks.size()) + " page blocks");
-    const std::vector<uint8_t> extraBlock = ContentBlock(EncodePageContent({}));
-    const std::vector<uint8_t> stylesBlock = CompressedBlock(EncodeStylesContent(book.Styles));
-
-    TWrittenBook out;
-    TByteWriter w;
-    w.Bytes(EncodeHeader(book.Header));
-    out.ImagesAt = Here(w);
-    w.Bytes(CompressedBlock(EncodeImagesContent(book.Images)));
-    out.AnchorsAt = Here(w);
-    w.Bytes(CompressedBlock(EncodeAnchorsContent(book.Anchors)));
-    out.IndexAt = Here(w);
-
-    const int32_t entries = CheckedLength(pageBlocks.size() + 1, "page count");
-    int64_t next = int64_t(out.IndexAt) + 4 + 4 * int64_t(entries);
-    auto place = [&](size_t bytes) {
-        if (next > INT32_MAX) throw std::invalid_argument("book is larger than 2 GB");
-        auto at = static_cast<int32_t>(next);
-        next += int64_t(bytes);
-        return at;
-    };
-    std::vector<int32_t> pageOffsets;
-    int32_t extraAt = 0;
-    if (book.ExtraBlock == TExtraBlockPlace::BeforePages) {
-        extraAt = place(extraBlock.size());
-        out.StylesAt = place(stylesBlock.size());
-    }
-    for (const auto& block : pageBlocks) pageOffsets.push_back(place(block.size()));
-    if (book.ExtraBlock == TExtraBlockPlace::AfterPages) {
-        extraAt = place(extraBlock.size());
-        out.StylesAt = place(stylesBlock.size());
-    }
-    out.BlockOffsets = pageOffsets;
-    out.BlockOffsets.push_back(extraAt);
-
-    w.Int32(entries);
-    for (int32_t offset : out.BlockOffsets) w.Int32(offset);
-    auto writeExtraAndStyles = [&] {
-        w.Bytes(extraBlock);
-        w.Bytes(stylesBlock);
-    };
-    if (book.ExtraBlock == TExtraBlockPlace::BeforePages) writeExtraAndStyles();
-    for (const auto& block : pageBlocks) w.Bytes(block);
-    if (book.ExtraBlock == TExtraBlockPlace::AfterPages) writeExtraAndStyles();
-    if (int64_t(w.Data.size()) != next) throw std::logic_error("book layout does not match the bytes written");
-    out.Bytes = std::move(w.Data);
-    return out;
+    return AssembleBook(BlocksAround(book, std::move(pageBlocks)));
 }
 
 std::vector<uint8_t> WriteBook(const TBookDescription& book) { return WriteBookWithLayout(book).Bytes; }

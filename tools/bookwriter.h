@@ -80,6 +80,22 @@ struct TWrittenBook {
     int32_t StylesAt = 0;
 };
 
+// A container from its blocks as they are stored, laid out as a written book
+// is: for blocks made by hand, damaged or hostile. Images, Anchors and Styles
+// are whole compressed blocks (int32 n, n bytes), each page and Extra (the
+// last index entry's block) a whole page-content block.
+struct TBookBlocks {
+    std::vector<uint8_t> Header;  // the 1603 header bytes
+    std::vector<uint8_t> Images;
+    std::vector<uint8_t> Anchors;
+    std::vector<std::vector<uint8_t>> Pages;
+    std::vector<uint8_t> Extra;
+    std::vector<uint8_t> Styles;
+    TExtraBlockPlace ExtraBlock = TExtraBlockPlace::AfterPages;
+};
+
+TWrittenBook AssembleBook(const TBookBlocks& blocks);
+
 // Invalid descriptions (a text over 255 bytes, pixels not matching the size)
 // raise std::invalid_argument.
 TWrittenBook WriteBookWithLayout(const TBookDescription& book);
@@ -126,6 +142,9 @@ int32_t FontNameSum(std::string_view name);
 std::vector<uint8_t> CompressBytes(const std::vector<uint8_t>& bytes);  // one bzip2 stream
 std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& content);  // int32 n, n bytes of bzip2
 std::vector<uint8_t> ContentBlock(const std::vector<uint8_t>& pageRecord);  // flag 0, length, compressed block
+// The framings alone, around bytes taken as they are (a stream made elsewhere).
+std::vector<uint8_t> FramedBlock(const std::vector<uint8_t>& stream);         // int32 n, the n bytes
+std::vector<uint8_t> FramedContentBlock(const std::vector<uint8_t>& block);   // flag 0, length, the block
 
 std::vector<uint8_t> EncodeHeader(const TBookHeader& header);
 std::vector<uint8_t> EncodeImageStream(const TImageDescription& image);

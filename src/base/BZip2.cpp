@@ -84,7 +84,7 @@ public:
     TGrowingOutput(int64_t initial, int64_t limit, int64_t step) : Capacity(initial), Limit(limit), Step(step) {}
 
     uint8_t* Room(int64_t produced, int64_t& room) override {
-        if (Buffer) Capacity = std::min(GrownCapacity(Capacity, Step), Limit);
+        if (Buffer) Capacity = GrownCapacity(Capacity, Step, Limit);
         Resize(produced, Capacity);
         room = Capacity - produced;
         return Buffer.get() + produced;
@@ -213,7 +213,10 @@ int64_t InitialCapacity(int32_t sourceLength, int32_t estimate) {
     return estimate > 0 ? estimate : DecompressionStep(sourceLength);
 }
 
-int64_t GrownCapacity(int64_t capacity, int64_t step) { return capacity + std::max(capacity, step); }
+int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit) {
+    const int64_t grown = capacity + std::max(capacity, step);
+    return grown >= limit / 2 ? limit : grown;
+}
 
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");

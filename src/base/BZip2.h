@@ -17,10 +17,12 @@ struct TDecompressed {
 
 // The output buffer starts with the estimate (or one step when there is none).
 // Each time it fills it doubles, and grows by at least one step (the source
-// length rounded up to 256): reaching n bytes copies fewer than 2n in all.
+// length rounded up to 256), so that reaching n bytes copies fewer than 2n in
+// all; once it would reach half the limit it takes the whole limit, so that
+// growing never holds more than one and a half times the limit.
 int64_t DecompressionStep(int32_t sourceLength);
 int64_t InitialCapacity(int32_t sourceLength, int32_t estimate);
-int64_t GrownCapacity(int64_t capacity, int64_t step);
+int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit);
 
 // Decompresses one complete bzip2 stream held in memory. An estimate of 0 means
 // none is given. A stream that is not bzip2, ends early or grows past maxBytes

@@ -42,11 +42,15 @@ TEST(DecompressBuffer, RoomStartsAtTheEstimateOrOneStepAndDoublesByAtLeastOneSte
     EXPECT_EQ(DecompressionStep(0), 256);
     EXPECT_EQ(DecompressionStep(256), 256);
     EXPECT_EQ(DecompressionStep(257), 512);
-    EXPECT_EQ(GrownCapacity(40, 256), 296) << "a small estimate grows by a step";
-    EXPECT_EQ(GrownCapacity(1000, 256), 2000);
+    EXPECT_EQ(GrownCapacity(40, 256, 100000), 296) << "a small estimate grows by a step";
+    EXPECT_EQ(GrownCapacity(1000, 256, 100000), 2000);
+    EXPECT_EQ(GrownCapacity(25000, 256, 100000), 100000) << "half the limit or more takes the whole limit";
+    EXPECT_EQ(GrownCapacity(24000, 256, 100000), 48000);
     // Growing by doubling reaches the largest block in a few dozen steps, not millions.
     int steps = 0;
-    for (int64_t capacity = 256; capacity < kMaxDecompressedBytes; capacity = GrownCapacity(capacity, 256)) ++steps;
+    for (int64_t capacity = 256; capacity < kMaxDecompressedBytes;
+         capacity = GrownCapacity(capacity, 256, kMaxDecompressedBytes))
+        ++steps;
     EXPECT_LT(steps, 30);
 }
 

@@ -340,12 +340,14 @@ TBookBlocks BlocksAround(const TBookDescription& book, std::vector<std::vector<u
 
 }  // namespace
 
-TWrittenBook WriteBookWithLayout(const TBookDescription& book) {
+TBookBlocks BlocksOf(const TBookDescription& book) {
     std::vector<std::vector<uint8_t>> pageBlocks(book.Pages.size());
     ForEachInParallel(book.Pages.size(),
                       [&](size_t i) { pageBlocks[i] = ContentBlock(EncodePageContent(book.Pages[i])); });
-    return WriteBookWithLayout(book, std::move(pageBlocks));
+    return BlocksAround(book, std::move(pageBlocks));
 }
+
+TWrittenBook WriteBookWithLayout(const TBookDescription& book) { return AssembleBook(BlocksOf(book)); }
 
 TWrittenBook WriteBookWithLayout(const TBookDescription& book, std::vector<std::vector<uint8_t>> pageBlocks) {
     if (pageBlocks.size() != book.Pages.size())

@@ -95,6 +95,8 @@ struct TBookBlocks {
 };
 
 TWrittenBook AssembleBook(const TBookBlocks& blocks);
+// The blocks WriteBookWithLayout assembles for a description.
+TBookBlocks BlocksOf(const TBookDescription& book);
 
 // Invalid descriptions (a text over 255 bytes, pixels not matching the size)
 // raise std::invalid_argument.

@@ -1,0 +1,30 @@
+// Everything the reader does with a book, for the fuzz targets and for the
+// regression tests that replay what they found: any input is accepted, a book
+// the reader refuses ends the run quietly, and only a real fault (a crash, a
+// sanitizer report, an exception the reader would not have caught) shows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Opens the book in the real reader window on the headless platform, from
+// memory, and visits every page: decoded, rendered over the background with
+// its page numbers, its linked items entered into the hit map. The links the
+// page shows are followed (and Back taken) as a click would.
+void ExerciseReader(std::vector<uint8_t> book);
+
+// The decoders without checksums in their way: the first byte chooses a
+// section, the rest is that section's decompressed content, which is
+// compressed into a small book whose other sections are fixed and whose pages
+// use what the section defines; that book then goes through ExerciseReader.
+//   0: a page-content record (page 0 of the book)
+//   1: an image stream's sizes and pixels (picture 0, also the background and a glyph)
+//   2: a styles block (the book's pages use styles 5 to 12)
+//   3: an anchors block (the pages refer to anchors 0 to 3 and link to their names)
+enum class TDecodedSection : uint8_t { PageRecord, ImageStream, StylesBlock, AnchorsBlock };
+inline constexpr int kDecodedSections = 4;
+
+void ExerciseDecoder(std::span<const uint8_t> input);
+// The book ExerciseDecoder builds for an input.
+std::vector<uint8_t> DecoderBook(TDecodedSection section, std::span<const uint8_t> content);

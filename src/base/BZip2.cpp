@@ -90,9 +90,11 @@ public:
         return Buffer.get() + produced;
     }
 
-    // The buffer cut to exactly the bytes produced.
-    TDecompressed Take(int64_t produced) {
-        if (produced < Capacity) Resize(produced, std::max<int64_t>(produced, 1));
+    // The buffer cut to exactly the bytes produced, or left as it is while no
+    // more than an eighth of it is unused (cutting copies the content).
+    TDecompressed Take(int64_t produced, bool exact) {
+        const bool worthCutting = exact ? produced < Capacity : Capacity - produced > Capacity / 8;
+        if (worthCutting) Resize(produced, std::max<int64_t>(produced, 1));
         return {std::move(Buffer), static_cast<int32_t>(produced)};
     }
 
@@ -195,11 +197,12 @@ int64_t RoomFor(int64_t maxBytes) {
     return std::min<int64_t>(maxBytes, INT32_MAX - 1) + 1;
 }
 
-TDecompressed InflateGrowing(TCompressedInput& input, int32_t length, int32_t estimate, int64_t maxBytes) {
+TDecompressed InflateGrowing(TCompressedInput& input, int32_t length, int32_t estimate, int64_t maxBytes,
+                             bool exact) {
     maxBytes = std::min<int64_t>(maxBytes, INT32_MAX - 1);
     const int64_t limit = RoomFor(maxBytes);
     TGrowingOutput output(std::min(InitialCapacity(length, estimate), limit), limit, DecompressionStep(length));
-    return output.Take(Inflate(input, output, maxBytes));
+    return output.Take(Inflate(input, output, maxBytes), exact);
 }
 
 }  // namespace
@@ -221,7 +224,7 @@ int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit) {
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
     TMemoryInput input(source, length);
-    return InflateGrowing(input, length, estimate, maxBytes);
+    return InflateGrowing(input, length, estimate, maxBytes, true);
 }
 
 int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity) {
@@ -249,7 +252,7 @@ TDecompressed ReadBlockContent(TFile& source, const std::string& section, int64_
     TDecompressed content;
     try {
         TStreamInput input(source, n);
-        content = InflateGrowing(input, n, estimate, maxBytes);
+        content = InflateGrowing(input, n, estimate, maxBytes, false);
     } catch (const TBookError& error) {
         throw TBookError(section, start + 4 + error.Offset(), error.What());
     } catch (const TOutOfMemory& error) {

@@ -11,7 +11,7 @@
 using TDecompressedBytes = std::unique_ptr<uint8_t[]>;
 
 struct TDecompressed {
-    TDecompressedBytes Data;  // exactly Length bytes
+    TDecompressedBytes Data;  // Length bytes of content
     int32_t Length = 0;
 };
 
@@ -42,8 +42,9 @@ int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int6
 
 // Reads one compressed block at the source's position and returns its content,
 // at most maxBytes; the source ends just after the block. The compressed bytes
-// are read a piece at a time, never held whole. Failures raise TBookError
-// naming the section and the source offset, or TOutOfMemory.
+// are read a piece at a time, never held whole, and the content's buffer is
+// cut to its length only when that frees more than an eighth of it. Failures
+// raise TBookError naming the section and the source offset, or TOutOfMemory.
 TDecompressed ReadBlockContent(TFile& source, const std::string& section = "compressed block",
                                int64_t maxBytes = kMaxDecompressedBytes);
 

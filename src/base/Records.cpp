@@ -52,8 +52,12 @@ std::vector<uint8_t> TRecordReader::Block(int32_t count, const char* field) {
 
 std::string TRecordReader::Text(int32_t length, const char* field) {
     if (length <= 0) return {};
-    auto bytes = Block(length, field);
-    return std::string(bytes.begin(), bytes.end());
+    if (length > Remaining())
+        Fail(std::string(field) + ": length " + std::to_string(length) + " but " + std::to_string(Remaining()) +
+             " bytes left");
+    std::string text(static_cast<size_t>(length), '\0');
+    Bytes(text.data(), length, field);
+    return text;
 }
 
 int32_t TRecordReader::Count(const char* field, int32_t minRecordBytes) {

@@ -23,10 +23,11 @@ inline constexpr int64_t kMaxAnchorsBlockBytes = 16 * kMiB;
 inline constexpr int64_t kMaxStylesBlockBytes = 16 * kMiB;
 // One page's content record: about a million items. Decoding a page holds at
 // most kPageDecodeFactor times this (the record while its lines and items are
-// built), and a shown page at most kPageHeldFactor times this.
+// built, each item taking 8 bytes for its 4 in the record), and a shown page
+// keeps at most kPageHeldFactor times this.
 inline constexpr int64_t kMaxPageRecordBytes = 4 * kMiB;
-inline constexpr int64_t kPageDecodeFactor = 5;
-inline constexpr int64_t kPageHeldFactor = 4;
+inline constexpr int64_t kPageDecodeFactor = 4;
+inline constexpr int64_t kPageHeldFactor = 3;
 
 // ---- Counts
 
@@ -35,6 +36,15 @@ inline constexpr int32_t kMaxImages = 65536;
 inline constexpr int32_t kMaxStyles = 65536;  // table entries, the built-in five included
 inline constexpr int32_t kMaxAnchors = 65536;
 inline constexpr int32_t kMaxPages = 1 << 20;
+
+// ---- The reader window
+
+// Width (a spread's two pages) and height of the view. The window holds four
+// images of that size: page surface, composed view and background of 4 bytes
+// a pixel, the hit map of 8 bytes a cell, and half a background more while a
+// spread's background is mirrored.
+inline constexpr int32_t kMaxPageSide = 4096;
+inline constexpr int64_t kViewBytesPerPixel = 4 + 4 + 4 + 8 + 2;
 
 // ---- Pictures
 
@@ -49,9 +59,16 @@ inline constexpr int64_t kMaxPageDrawnPixels = 256 * kMiB;
 
 // ---- The whole book
 
-// The most a book holds at once: the images block while its pictures are
-// decoded, the pictures, the anchors and styles blocks with what is read from
-// them, the page list, and a spread of two pages shown while a third decodes.
+// What one entry of the page index costs: the page and its offset, twice
+// while the index is read.
+inline constexpr int64_t kPageEntryBytes = 40;
+
+// The most a book can make the reader hold: the sum of every part's limit (an
+// upper bound, since the images block is released before the window's images
+// exist). The images block while its pictures decode, the pictures, either of
+// the anchors and styles blocks with what is read from it, the page list, the
+// window's images, and a spread of two shown pages while a third decodes.
 inline constexpr int64_t kBookMemoryBudget =
-    kMaxDecompressedBytes + 4 * kMaxImagePixels + 4 * (kMaxAnchorsBlockBytes + kMaxStylesBlockBytes) +
-    int64_t(kMaxPages) * 48 + (2 * kPageHeldFactor + kPageDecodeFactor) * kMaxPageRecordBytes;
+    kMaxDecompressedBytes + 4 * kMaxImagePixels + 3 * (kMaxAnchorsBlockBytes + kMaxStylesBlockBytes) +
+    int64_t(kMaxPages) * kPageEntryBytes + kViewBytesPerPixel * kMaxPageSide * kMaxPageSide +
+    (2 * kPageHeldFactor + kPageDecodeFactor) * kMaxPageRecordBytes;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/BookError.h"
+#include "base/BookLimits.h"
 #include "book/anchorz.h"
 #include "book/bookstyle.h"
 #include "book/imageclass.h"
@@ -49,12 +50,10 @@ constexpr TPixel Black = 0;  // also the overlay's "no picture"
 
 // The page images are allocated at the book's size: a damaged header must not
 // ask for images the machine cannot hold, nor for a spread without a half.
-constexpr int32_t MaxPageSide = 4096;
-
 void CheckViewGeometry(const TBookHeader& header) {
-    if (header.Width < 2 || header.Width > MaxPageSide)
+    if (header.Width < 2 || header.Width > kMaxPageSide)
         throw TBookError("header", TBookHeader::kWidthAt, "page width " + std::to_string(header.Width) + " out of range");
-    if (header.Height < 1 || header.Height > MaxPageSide)
+    if (header.Height < 1 || header.Height > kMaxPageSide)
         throw TBookError("header", TBookHeader::kHeightAt,
                          "page height " + std::to_string(header.Height) + " out of range");
 }

@@ -182,7 +182,7 @@ TEST_F(HostileBook, APageRecordOf67MillionItemsShowsEmpty) {
               std::string::npos)
         << leftError;
     EXPECT_NE(Book.PageError.find("page 1: "), std::string::npos) << Book.PageError;
-    EXPECT_LE(peak.Bytes(), 2 * kPageDecodeFactor * kMaxPageRecordBytes);
+    EXPECT_LE(peak.Bytes(), 2 * kMaxPageRecordBytes * 3 / 2 + kSmallBytes) << "each stops where its record passes the limit";
 
     Book.PageError.clear();
     Book.GoToPage(2);
@@ -320,37 +320,44 @@ TEST_F(HostileBook, ExactlyTheMostPicturesOpen) {
     }
 }
 
-// One page record of exactly the limit: four lines of 1 048 546 items in all.
+// Page records of exactly the limit: four long lines of 1 048 546 items in
+// all, or 127 100 lines of one item each (where each line costs the most).
 TEST_F(HostileBook, APageRecordOfExactlyTheLimitShowsAndOneByteMoreShowsEmpty) {
-    auto record = [](int32_t extraItems) {
+    auto record = [](int32_t lines) {
+        TVariety variety;  // in the widths, which the reader measures again
         TPageDescription page;
-        const int32_t items = int32_t((kMaxPageRecordBytes - 4 - 4 * 29) / 4) + extraItems;
-        for (int32_t line = 0; line < 4; ++line) {
-            const int32_t count = items / 4 + (line < items % 4 ? 1 : 0);
-            page.Lines.push_back({0, 10, 8, 2, 0, 0, 0, std::vector<TItemDescription>(size_t(count))});
+        const int64_t items = (kMaxPageRecordBytes - 4 - 29 * int64_t(lines)) / 4;
+        for (int32_t line = 0; line < lines; ++line) {
+            const auto count = size_t(items / lines + (line < items % lines ? 1 : 0));
+            page.Lines.push_back(
+                {int32_t(variety.Next()), 10, 8, 2, 0, 0, 0, std::vector<TItemDescription>(count)});
         }
         return EncodePageContent(page);
     };
-    const std::vector<uint8_t> exact = record(0);
-    ASSERT_EQ(int64_t(exact.size()), kMaxPageRecordBytes);
-    TBookBlocks blocks = BlocksOf(PlainBook());
-    blocks.Pages[0] = ContentBlock(exact);
-    ASSERT_FALSE(Load(Book, Assembled(blocks)).Error);
-    const TShown shown = ShowFirstPage(Book);
-    EXPECT_EQ(Book.PageError, "");
-    ASSERT_EQ(shown.Page->Lines.size(), 4u);
-    EXPECT_EQ(shown.Page->Lines[3].Items.size(), 262136u);
-    EXPECT_LE(shown.Peak, kPageDecodeFactor * kMaxPageRecordBytes);
-    EXPECT_LE(AllocatedBytes() - int64_t(Book.Source->Size()), kPageHeldFactor * kMaxPageRecordBytes)
-        << "what a shown page keeps";
+    for (int32_t lines : {4, 127100}) {
+        SCOPED_TRACE(lines);
+        const std::vector<uint8_t> exact = record(lines);
+        ASSERT_EQ(int64_t(exact.size()), kMaxPageRecordBytes);
+        TBookBlocks blocks = BlocksOf(PlainBook());
+        blocks.Pages[0] = ContentBlock(exact);
+        ASSERT_FALSE(Load(Book, Assembled(blocks)).Error);
+        const int64_t before = AllocatedBytes();
+        const TShown shown = ShowFirstPage(Book);
+        EXPECT_EQ(Book.PageError, "");
+        ASSERT_EQ(shown.Page->Lines.size(), size_t(lines));
+        EXPECT_LE(shown.Peak, kPageDecodeFactor * kMaxPageRecordBytes);
+        EXPECT_LE(AllocatedBytes() - before, kPageHeldFactor * kMaxPageRecordBytes) << "what a shown page keeps";
 
-    std::vector<uint8_t> longer = exact;
-    longer.push_back(0);
-    blocks.Pages[0] = ContentBlock(longer);
-    ASSERT_FALSE(Load(Book, Assembled(blocks)).Error);
-    EXPECT_TRUE(ShowFirstPage(Book).Page->Lines.empty());
-    EXPECT_NE(Book.PageError.find("more than " + std::to_string(kMaxPageRecordBytes) + " bytes"), std::string::npos)
-        << Book.PageError;
+        std::vector<uint8_t> longer = exact;
+        longer.push_back(0);
+        blocks.Pages[0] = ContentBlock(longer);
+        ASSERT_FALSE(Load(Book, Assembled(blocks)).Error);
+        EXPECT_TRUE(ShowFirstPage(Book).Page->Lines.empty());
+        EXPECT_NE(Book.PageError.find("more than " + std::to_string(kMaxPageRecordBytes) + " bytes"),
+                  std::string::npos)
+            << Book.PageError;
+        Book.PageError.clear();
+    }
 }
 
 // 256 pictures of a megapixel each cover the limit; one glyph pixel more is too much.

@@ -96,9 +96,11 @@ std::unique_ptr<TFile> CopyOf(TFile& source) {
 
 }  // namespace
 
-std::string BookInfoJson(TFile& source) {
+std::string BookInfoJson(TFile& source) { return BookInfoJson(CopyOf(source)); }
+
+std::string BookInfoJson(std::unique_ptr<TFile> source) {
     TBook book;
-    LoadBook(book, CopyOf(source));
+    LoadBook(book, std::move(source));
     TJsonWriter json;
     json.BeginObject();
     WriteHeader(json, book.Header);
@@ -115,8 +117,7 @@ int RunInfo(TCommandArgs args) {
         std::fputs("usage: leafkit-tool info BOOK\n", stderr);
         return kCommandUsage;
     }
-    std::unique_ptr<TFile> source = OpenBookFile(args[0]);
-    std::string json = BookInfoJson(*source);
+    std::string json = BookInfoJson(OpenBookFile(args[0]));
     std::fwrite(json.data(), 1, json.size(), stdout);
     return kCommandDone;
 }

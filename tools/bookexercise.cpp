@@ -12,6 +12,7 @@
 #include "book/imageclass.h"
 #include "book/paraclasses.h"
 #include "graphics/class2d.h"
+#include "graphics/embed.h"
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -30,9 +31,9 @@ TLeafkit* OpenRefusing(std::vector<uint8_t> book) {
     auto source = std::make_unique<TMemFile>();
     source->Data = std::move(book);
     try {
-        return NewWindow<TLeafkit>(std::move(source));
+        return NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     } catch (const TBookError&) {
-    } catch (const TOutOfMemory&) {
+    } catch (const std::bad_alloc&) {  // TOutOfMemory among them
     }
     return nullptr;
 }
@@ -89,6 +90,7 @@ void ExerciseReader(std::vector<uint8_t> book) {
     if (!started) return;
     plat::headless::Reset();
     InitStdWin();
+    LoadInterfaceImages();
     if (TLeafkit* reader = OpenRefusing(std::move(book))) {
         reader->Show();
         VisitEveryPage(*reader);

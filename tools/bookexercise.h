@@ -9,7 +9,8 @@
 #include <vector>
 
 // Opens the book in the real reader window on the headless platform, from
-// memory, and visits every page: decoded, rendered over the background with
+// memory, with its pages only (no box waits for input, no setting is read or
+// written), and visits every page: decoded, rendered over the background with
 // its page numbers, its linked items entered into the hit map. The links the
 // page shows are followed (and Back taken) as a click would.
 void ExerciseReader(std::vector<uint8_t> book);

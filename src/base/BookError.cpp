@@ -7,6 +7,4 @@ TBookError::TBookError(const std::string& where, int64_t offset, const std::stri
       Problem(what) {}
 
 TOutOfMemory::TOutOfMemory(const std::string& where, int64_t bytes)
-    : std::runtime_error(where + ": out of memory for " + std::to_string(bytes) + " bytes"),
-      Section(where),
-      Wanted(bytes) {}
+    : Section(where), Wanted(bytes), Message(where + ": out of memory for " + std::to_string(bytes) + " bytes") {}

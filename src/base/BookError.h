@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -24,15 +25,18 @@ private:
 };
 
 // The machine could not give the memory a section of the book needs, though
-// the book stayed within its limits.
-class TOutOfMemory : public std::runtime_error {
+// the book stayed within its limits. A kind of std::bad_alloc, so that whoever
+// handles running out of memory handles this too, with its section and size.
+class TOutOfMemory : public std::bad_alloc {
 public:
     TOutOfMemory(const std::string& where, int64_t bytes);
 
+    const char* what() const noexcept override { return Message.c_str(); }
     const std::string& Where() const { return Section; }
     int64_t Bytes() const { return Wanted; }
 
 private:
     std::string Section;
     int64_t Wanted;
+    std::string Message;
 };

@@ -62,10 +62,8 @@ TPage* TBook::Decoded(int32_t index) {
         LoadPageContent(page, *Source);
     } catch (const TBookError& error) {
         PageError = name + error.what();
-    } catch (const TOutOfMemory& error) {
-        PageError = name + error.what();
-    } catch (const std::bad_alloc&) {
-        PageError = name + "out of memory";
+    } catch (const std::bad_alloc& error) {
+        PageError = name + (dynamic_cast<const TOutOfMemory*>(&error) ? error.what() : "out of memory");
     }
     return &page;
 }

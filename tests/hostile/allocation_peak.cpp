@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -10,6 +11,8 @@ namespace {
 
 std::atomic<int64_t> Held{0};
 std::atomic<int64_t> Peak{0};
+constexpr int64_t kUnlimited = INT64_MAX;
+std::atomic<int64_t> Largest{kUnlimited};
 
 // Each block carries its size and its distance from what malloc returned in
 // the header just before it.
@@ -21,6 +24,7 @@ constexpr size_t kHeader = sizeof(THeader);
 static_assert(kHeader == alignof(std::max_align_t));
 
 void* Allocate(size_t size, size_t alignment) {
+    if (int64_t(size) > Largest.load()) return nullptr;
     alignment = std::max(alignment, kHeader);
     auto* raw = static_cast<char*>(std::malloc(size + alignment + kHeader));
     if (!raw) return nullptr;
@@ -54,6 +58,10 @@ int64_t AllocatedBytes() { return Held.load(); }
 TAllocationPeak::TAllocationPeak() : Start(Held.load()) { Peak = Start; }
 
 int64_t TAllocationPeak::Bytes() const { return Peak.load() - Start; }
+
+TAllocationLimit::TAllocationLimit(int64_t bytes) { Largest = bytes; }
+
+TAllocationLimit::~TAllocationLimit() { Largest = kUnlimited; }
 
 void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
 void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }

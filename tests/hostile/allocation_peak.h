@@ -17,3 +17,13 @@ public:
 private:
     int64_t Start;
 };
+
+// While it lives, every allocation of more than `bytes` fails, as on a machine
+// out of memory.
+class TAllocationLimit {
+public:
+    explicit TAllocationLimit(int64_t bytes);
+    ~TAllocationLimit();
+    TAllocationLimit(const TAllocationLimit&) = delete;
+    TAllocationLimit& operator=(const TAllocationLimit&) = delete;
+};

@@ -264,6 +264,36 @@ TEST_F(HostileBook, AStreamThatExpandsTo4GBAsTheImagesBlockStopsAtItsLimit) {
     EXPECT_LE(load.Peak, kMaxDecompressedBytes * 3 / 2 + kSmallBytes);
 }
 
+// ---- Running out of memory
+
+// A book within its limits on a machine without the memory for it is not a
+// damaged book: the error says what happened, and where.
+TEST_F(HostileBook, RunningOutOfMemoryWhileDecompressingIsReportedAsSuch) {
+    TBookBlocks blocks = BlocksOf(PlainBook());
+    blocks.Styles = FramedBlock(DataFile("zeros-4g.bz2"));
+    auto source = std::make_unique<TMemFile>();
+    source->Data = Assembled(blocks);
+    try {
+        TAllocationLimit limit(kMiB);
+        LoadBook(Book, std::move(source));
+        FAIL() << "the book loaded";
+    } catch (const TOutOfMemory& error) {
+        EXPECT_EQ(error.Where(), "styles block");
+        EXPECT_GT(error.Bytes(), kMiB);
+        EXPECT_EQ(std::string(error.what()), "styles block: out of memory for " + std::to_string(error.Bytes()) + " bytes");
+    }
+
+    blocks = BlocksOf(PlainBook());
+    blocks.Pages[0] = FramedContentBlock(FramedBlock(DataFile("zeros-4g.bz2")));
+    ASSERT_FALSE(Load(Book, Assembled(blocks)).Error);
+    {
+        TAllocationLimit limit(kMiB);
+        EXPECT_TRUE(Book.CurrentContent()->Lines.empty());
+    }
+    EXPECT_NE(Book.PageError.find("page 0: page content block: out of memory for "), std::string::npos)
+        << Book.PageError;
+}
+
 // ---- Exactly at each limit, and one past it
 
 TEST_F(HostileBook, PicturesOfExactlyTheBooksPixelLimitOpen) {

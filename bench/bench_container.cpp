@@ -12,6 +12,8 @@
 
 #include "base/BZip2.h"
 #include "book/anchorz.h"
+#include "book/bookclass.h"
+#include "book/bookstyle.h"
 #include "book/loading.h"
 #include "tools/bookwriter.h"
 
@@ -182,5 +184,44 @@ void BM_OpenAndIndex2000PagesFromDisk(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_OpenAndIndex2000PagesFromDisk)->Unit(benchmark::kMicrosecond);
+
+// A book with as many distinct styles as items can name: merging each record
+// into the table must take constant time, not a scan of the table.
+const std::vector<uint8_t>& BookOfMostStyles() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::mt19937 random(5);
+        TBookDescription book = LargeBook(1);
+        book.Styles.clear();
+        for (int32_t s = 0; s < kMaxStyles - BuiltInStyles; ++s)
+            book.Styles.push_back({"Arial", 0, s + 1, int32_t(random()), 1, s % 3 ? "" : "#a" + std::to_string(s)});
+        return WriteBook(book);
+    }();
+    return bytes;
+}
+
+void BM_LoadBookOfMostStyles(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = BookOfMostStyles();
+    for (auto _ : state) {
+        TBook book;
+        auto source = std::make_unique<TMemFile>();
+        source->Data = bytes;
+        LoadBook(book, std::move(source));
+        benchmark::DoNotOptimize(StyleTable.size());
+    }
+    state.counters["styles"] = double(StyleTable.size());
+}
+BENCHMARK(BM_LoadBookOfMostStyles)->Unit(benchmark::kMillisecond);
+
+// A block that expands a thousandfold, read to the images block's limit's
+// sixteenth: the output doubles as it grows, so the copies stay a small part.
+void BM_ReadBlockExpandingAThousandfold(benchmark::State& state) {
+    static const std::vector<uint8_t> block = CompressedBlock(std::vector<uint8_t>(size_t(kMaxDecompressedBytes / 16)));
+    for (auto _ : state) {
+        TPtrFile source(block.data(), static_cast<int32_t>(block.size()));
+        benchmark::DoNotOptimize(ReadBlockContent(source).Length);
+    }
+    state.SetBytesProcessed(state.iterations() * kMaxDecompressedBytes / 16);
+}
+BENCHMARK(BM_ReadBlockExpandingAThousandfold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,7 +37,7 @@ done
 
 # The book's memory budget, and room for the sanitizers' shadow and quarantine
 # and the platform's fonts.
-rss_limit=$(( $("$bin/fuzz_seeds" --budget-mb) + 512 ))
+rss_limit=$(( $("$bin/fuzz_seeds" --budget-mb) + 256 ))
 # Leaks are looked for once, when a target ends, rather than after every input
 # (which runs each input twice).
 export ASAN_OPTIONS=quarantine_size_mb=64:detect_leaks=1

@@ -167,7 +167,8 @@ std::vector<uint8_t> ImageRecordFrom(std::span<const uint8_t> content) {
     const uint8_t flags = byteAt(0);
     const auto width = int32_t(byteAt(1) | byteAt(2) << 8);
     const auto ascent = int32_t(int8_t(byteAt(3)));
-    std::vector<uint8_t> pixels(content.begin() + std::min<size_t>(content.size(), 4), content.end());
+    const std::span<const uint8_t> rest = content.subspan(std::min<size_t>(content.size(), 4));
+    std::vector<uint8_t> pixels(rest.begin(), rest.end());
     const int32_t height = width > 0 ? int32_t(pixels.size() / (4 * size_t(width))) : byteAt(4);
     if (!(flags & 0x80)) pixels.resize(size_t(width) * size_t(height) * 4);
     const std::vector<uint8_t> compressed = CompressBytes(pixels);

@@ -20,8 +20,8 @@ void TBook::GoToPage(int32_t n) {
     }
     if (Current > LastPage()) Current = 0;
     if (n == Current) return;
-    Pages[Current].ReleaseContent();
-    if (Current < LastPage()) Pages[Current + 1].ReleaseContent();
+    Pages[size_t(Current)].ReleaseContent();
+    if (Current < LastPage()) Pages[size_t(Current) + 1].ReleaseContent();
     Current = n;
     if (OnPageChanged) OnPageChanged();
 }
@@ -55,7 +55,7 @@ TPage* TBook::FacingContent() { return Current < LastPage() ? Decoded(Current + 
 
 TPage* TBook::Decoded(int32_t index) {
     if (index < 0 || index > LastPage()) return nullptr;
-    TPage& page = Pages[index];
+    TPage& page = Pages[size_t(index)];
     if (page.Unloaded == 0) return &page;
     const std::string name = "page " + std::to_string(index) + ": ";
     try {

@@ -65,9 +65,13 @@ const TXif* BackgroundTile(const TBookHeader& header) {
     return tile && tile->Width > 0 && tile->Height > 0 ? tile : nullptr;
 }
 
+// The first row of tiles, then that band copied down: as many copies as tiles
+// fit across and down, not as fit in the whole image (a book's tile may be one
+// pixel).
 void Tile(const TXif& tile, tview& target) {
-    for (int32_t y = 0; y < target.Height; y += tile.Height)
-        for (int32_t x = 0; x < target.Width; x += tile.Width) tile.DrawOnto(target, x, y);
+    for (int32_t x = 0; x < target.Width; x += tile.Width) tile.DrawOnto(target, x, 0);
+    for (int32_t y = tile.Height; y < target.Height; y += tile.Height)
+        target.CopyRect(target, 0, y, target.Width, tile.Height, 0, 0);
 }
 
 }  // namespace

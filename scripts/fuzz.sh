@@ -11,9 +11,7 @@ source scripts/lib/packages.sh
 
 seconds=${1:-60}
 targets=(reader decoders)
-install_missing clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14 \
-  cmake make pkg-config libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libpng-dev \
-  libgtest-dev googletest fonts-liberation2 fontconfig
+install_missing "${build_packages[@]}" clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14
 
 build=build-fuzz
 bin=$build/fuzz

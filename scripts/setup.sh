@@ -5,15 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
-packages=(
-  g++ cmake make pkg-config
-  libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
-  libcmark-dev libhyphen-dev hyphen-en-us
-  libgtest-dev googletest libbenchmark-dev
-  fonts-liberation2 fontconfig
-  xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
-)
-install_missing "${packages[@]}"
+install_missing "${build_packages[@]}"
 
 build=${1:-build}
 shift || true

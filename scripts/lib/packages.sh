@@ -1,3 +1,13 @@
+# The Debian packages the build and the tests need.
+build_packages=(
+  g++ cmake make pkg-config
+  libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
+  libcmark-dev libhyphen-dev hyphen-en-us
+  libgtest-dev googletest libbenchmark-dev
+  fonts-liberation2 fontconfig
+  xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
+)
+
 # install_missing PACKAGE...: installs with apt-get the Debian packages that
 # are not installed yet.
 install_missing() {

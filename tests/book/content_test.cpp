@@ -191,7 +191,7 @@ TPageDescription PictureLine(TItemDescription item) {
 void ReplaceFirstPageBlock(TWrittenBook& book, const std::vector<uint8_t>& block) {
     const auto at = static_cast<int32_t>(book.Bytes.size());
     book.Bytes.insert(book.Bytes.end(), block.begin(), block.end());
-    for (int i = 0; i < 4; ++i) book.Bytes[book.IndexAt + 4 + i] = static_cast<uint8_t>(at >> (8 * i));
+    for (int i = 0; i < 4; ++i) book.Bytes[size_t(book.IndexAt + 4 + i)] = static_cast<uint8_t>(at >> (8 * i));
 }
 
 std::vector<uint8_t> RecordBytes(const TPageDescription& page) { return EncodePageContent(page); }
@@ -207,11 +207,11 @@ TEST_F(Content, DamagedPagesShowEmptyAndTheNextPageStillRenders) {
         {"glyph image index", {2, 2}, nullptr},
         {"anchor index", {1, 4}, nullptr},
         {"style index", {'a', 77}, nullptr},
-        {"flag", {1, 1}, [](TWrittenBook& b) { b.Bytes[b.BlockOffsets[0]] = 1; }},
+        {"flag", {1, 1}, [](TWrittenBook& b) { b.Bytes[size_t(b.BlockOffsets[0])] = 1; }},
         {"short record", {1, 1},
          [&](TWrittenBook& b) {
              std::vector<uint8_t> record = RecordBytes(good);
-             record.resize(record.size() - 2);
+             record.erase(record.end() - 2, record.end());
              ReplaceFirstPageBlock(b, ContentBlock(record));
          }},
         {"bytes after the last line", {1, 1},

@@ -95,8 +95,8 @@ TEST_F(SpreadNavigation, OnlyThePagesOnScreenHoldLines) {
     ASSERT_EQ(book.CurrentPage(), 7);
     for (int32_t i = 0; i < static_cast<int32_t>(book.Pages.size()); ++i) {
         bool onScreen = i == 7 || i == 8;
-        EXPECT_EQ(book.Pages[i].Lines.empty(), !onScreen) << "page " << i;
-        EXPECT_EQ(book.Pages[i].Unloaded, onScreen ? 0 : 1) << "page " << i;
+        EXPECT_EQ(book.Pages[size_t(i)].Lines.empty(), !onScreen) << "page " << i;
+        EXPECT_EQ(book.Pages[size_t(i)].Unloaded, onScreen ? 0 : 1) << "page " << i;
     }
 }
 

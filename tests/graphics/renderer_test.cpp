@@ -74,7 +74,7 @@ TLine Line(uint8_t alignment, int32_t ascent, const std::vector<TViewItem>& item
 
 std::vector<TViewItem> TextItems(const std::string& text, uint16_t style) {
     std::vector<TViewItem> items;
-    for (unsigned char c : text) items.push_back(Item(c, style));
+    for (char c : text) items.push_back(Item(uint8_t(c), style));
     return items;
 }
 

@@ -2,6 +2,7 @@
 // (3600 glyphs) at the default 13-pixel Arial, drawn from the glyph cache.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ std::string LineOfText(int line) {
 }
 
 void DrawPage(benchmark::State& state, bool cached) {
-    std::vector<uint8_t> pixels(size_t(PageWidth) * PageHeight * 4, 0xFF);
-    plat::TDeviceContext dc = plat::MemoryContext({pixels.data(), PageWidth, PageHeight});
+    plat::TPixelBuffer page = plat::CreatePixelBuffer(PageWidth, PageHeight);
+    std::memset(page.View.Pixels, 0xFF, size_t(PageWidth) * PageHeight * 4);
+    const plat::TDeviceContext dc = page.Context;
     plat::TFontId font = plat::CreateFont({"Arial", -13, 400});
     plat::SelectFont(dc, font);
     std::vector<std::string> lines;
@@ -30,11 +32,12 @@ void DrawPage(benchmark::State& state, bool cached) {
     plat::text::SetGlyphCacheEnabled(cached);
     for (auto _ : state) {
         for (int i = 0; i < Lines; ++i) plat::DrawText(dc, 0, i * 18, lines[size_t(i)]);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(page.View.Pixels);
     }
     plat::text::SetGlyphCacheEnabled(true);
     state.counters["glyphs/s"] = benchmark::Counter(double(Lines * LineLength), benchmark::Counter::kIsIterationInvariantRate);
     plat::DeleteFont(font);
+    plat::DeletePixelBuffer(page);
 }
 
 void BM_DrawCachedPage(benchmark::State& state) { DrawPage(state, true); }

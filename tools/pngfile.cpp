@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/pixelrows.h"
+
 namespace {
 
 // Top-down RGB rows from bottom-up blue-green-red-x pixels.
@@ -11,7 +13,7 @@ std::vector<uint8_t> RgbRows(const plat::TPixelView& image) {
     std::vector<uint8_t> rgb(size_t(image.Width) * size_t(image.Height) * 3);
     uint8_t* out = rgb.data();
     for (int32_t y = 0; y < image.Height; ++y) {
-        const uint8_t* in = image.Pixels + size_t(image.Height - 1 - y) * size_t(image.Width) * 4;
+        const uint8_t* in = plat::BottomUpRow(image, y);
         for (int32_t x = 0; x < image.Width; ++x, in += 4) {
             *out++ = in[2];
             *out++ = in[1];

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixelrows.h"
 #include "platform/platform.h"
 #include "tools/pngfile.h"
 #include "tools/artcanvas.h"
@@ -104,19 +105,19 @@ public:
               bool centred = false) {
         const plat::TFontId font = plat::CreateFont(spec);
         const int32_t width = plat::TextWidth(font, text), height = plat::FontMetrics(font).Height;
-        std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4, 0);
-        plat::TDeviceContext dc = plat::MemoryContext({bgra.data(), width, height});
-        plat::SelectFont(dc, font);
-        dc.TextColour = 0xFFFFFF;
-        plat::DrawText(dc, 0, 0, text);
+        const plat::TPixelBuffer buffer = plat::CreatePixelBuffer(width, height);
+        plat::SelectFont(buffer.Context, font);
+        plat::SetTextColour(buffer.Context, 0xFFFFFF);
+        plat::DrawText(buffer.Context, 0, 0, text);
         plat::DeleteFont(font);
         const auto left = int32_t(std::lround(centred ? x - width / 2.0 : x));
         const auto top = int32_t(std::lround(centred ? y - height / 2.0 : y));
         for (int32_t row = 0; row < height; ++row)
             for (int32_t column = 0; column < width; ++column) {
-                const uint8_t coverage = bgra[(size_t(height - 1 - row) * size_t(width) + size_t(column)) * 4 + 1];
+                const uint8_t coverage = plat::BottomUpPixel(buffer.View, column, row)[1];
                 if (coverage) Over(left + column, top + row, colour, coverage / 255.0);
             }
+        plat::DeletePixelBuffer(buffer);
     }
 
     void Save(const fs::path& file) const {

@@ -38,12 +38,14 @@ fail() {
 }
 
 # Starts Xvfb on a free display chosen by the server itself and exports
-# DISPLAY once the server accepts clients. Sets XVFB_PID.
+# DISPLAY once the server accepts clients. Sets XVFB_PID. The server does not
+# reset when its last client leaves: while it resets it refuses connections,
+# and the next program to start (a reader, a window manager) would fail.
 start_xvfb() {
   local size=${1:-1280x1024x24}
   local fd_file
   fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$fd_file" 2>/dev/null &
   XVFB_PID=$!
   if ! wait_until 10 test -s "$fd_file"; then
     rm -f "$fd_file"

@@ -27,8 +27,6 @@ constexpr uint32_t BlackText = 0;
 constexpr const char* BoxFace = "Arial";
 constexpr int32_t BoxPoints = 10;
 
-constexpr uint32_t KeyN = 'N';
-constexpr uint32_t KeyY = 'Y';
 constexpr size_t CaptionKeyLength = 255;
 
 // The captions a key chooses, each followed by a colon.
@@ -36,8 +34,8 @@ std::string_view KeyWords(uint32_t key) {
     switch (key) {
     case plat::KeyEnter: return "OK:CONTINUE:YES:";
     case plat::KeyEscape: return "CLOSE:CANCEL:NO:";
-    case KeyN: return "NO:";
-    case KeyY: return "YES:";
+    case plat::KeyN: return "NO:";
+    case plat::KeyY: return "YES:";
     default: return "";
     }
 }
@@ -83,7 +81,7 @@ void THelpWin::LayOutButtons(const std::vector<std::string>& captions) {
 void THelpWin::Create() {
     TWin::Create();
     Hot = -1;
-    BoxImage.DC->TextColour = BlackText;
+    plat::SetTextColour(*BoxImage.DC, BlackText);
     SelectPlainFont(*BoxImage.DC, SavedFont, BoxFace, BoxPoints);
     SetCaption(Caption);
     SetStyle(0);

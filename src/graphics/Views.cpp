@@ -50,7 +50,7 @@ void ForEachRow(const tview& source, tview& destination, const TClippedRect& cli
     const auto rows = static_cast<int32_t>(clip.Rows.Length);
     const auto sourceTop = static_cast<int32_t>(clip.Rows.Source);
     const auto destinationTop = static_cast<int32_t>(clip.Rows.Destination);
-    if (n == source.Width && n == destination.Width) {
+    if (n == source.Width && n == destination.Width && source.Contiguous() && destination.Contiguous()) {
         run(source.Row(sourceTop + rows - 1), destination.Row(destinationTop + rows - 1), n * rows);
         return;
     }
@@ -67,26 +67,36 @@ tview::~tview() { Release(); }
 
 void tview::TAlignedDelete::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(kBufferAlignment)); }
 
+// Device-backed storage comes from the platform with its context (a bitmap
+// that the system's text drawing can reach); plain storage is our own.
 void tview::Allocate(int32_t width, int32_t height, bool withDC) {
     if (Pixels) Release();
     width = std::max(width, 0);
     height = std::max(height, 0);
     // Byte counts, strides and pixel counts of every image fit in 32 bits.
     if (width > INT32_MAX / 4 || int64_t(width) * height > INT32_MAX / 4) throw std::length_error("image too large");
-    const int64_t bytes = int64_t(width) * height * 4;
+    if (withDC) {
+        Buffer = plat::CreatePixelBuffer(width, height);
+        if (!Buffer.View.Pixels) throw std::bad_alloc();
+        Pixels = Buffer.View.Pixels;
+        Stride = Buffer.View.Stride;
+        DC = std::make_unique<plat::TDeviceContext>(Buffer.Context);
+    } else {
+        // Never empty, so that an image of size 0 still has storage of its kind.
+        const auto size = static_cast<size_t>(std::max<int64_t>(int64_t(width) * height * 4, 4));
+        Storage.reset(static_cast<uint8_t*>(::operator new[](size, std::align_val_t(kBufferAlignment))));
+        Pixels = Storage.get();
+        Stride = width * 4;
+    }
     Width = width;
     Height = height;
-    Stride = width * 4;
-    // Never empty, so that an image of size 0 still has storage of its kind.
-    const auto size = static_cast<size_t>(std::max<int64_t>(bytes, 4));
-    Storage.reset(static_cast<uint8_t*>(::operator new[](size, std::align_val_t(kBufferAlignment))));
-    Pixels = Storage.get();
     Cursor = Pixels;
-    if (withDC) DC = std::make_unique<plat::TDeviceContext>(plat::MemoryContext(View()));
 }
 
 void tview::Release() {
     DC.reset();
+    if (Buffer.View.Pixels) plat::DeletePixelBuffer(Buffer);
+    Buffer = plat::TPixelBuffer{};
     Storage.reset();
     Pixels = nullptr;
     Cursor = nullptr;
@@ -109,7 +119,7 @@ void tview::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel valu
     x2 = std::min(x2, Width - 1);
     y2 = std::min(y2, Height - 1);
     if (x2 < x1 || y2 < y1) return;
-    if (x2 - x1 + 1 == Width) {  // whole rows lie back to back
+    if (x2 - x1 + 1 == Width && Contiguous()) {  // whole rows lie back to back
         FillRun(value, Row(y2), Width * (y2 - y1 + 1));
         return;
     }
@@ -120,7 +130,7 @@ void tview::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel valu
     }
 }
 
-void tview::Clear(TPixel value) { FillRun(value, reinterpret_cast<TPixel*>(Pixels), Width * Height); }
+void tview::Clear(TPixel value) { FillRect(0, 0, Width - 1, Height - 1, value); }
 
 void tview::GrabFrom(const tview& source, int32_t x, int32_t y) { source.CopyRect(*this, 0, 0, Width, Height, x, y); }
 
@@ -157,4 +167,4 @@ void tview::BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, ui
     BlendRect(destination, dx, dy, Width, Height, 0, 0, key, transparency);
 }
 
-void tview::DrawToDC(plat::TDeviceContext& dc, int32_t x, int32_t y) const { plat::CopyToContext(dc, x, y, View()); }
+void tview::DrawToDC(plat::TDeviceContext dc, int32_t x, int32_t y) const { plat::CopyToContext(dc, x, y, View()); }

@@ -1,5 +1,6 @@
-// 32-bit pixel images. Rows are stored bottom-up without padding: pixel (x, y)
-// lies at Pixels + (Height - 1 - y) * Stride + 4 * x. Every copy, blend, fill
+// 32-bit pixel images. Rows are stored bottom-up, Stride bytes apart (without
+// padding in our own storage; device-backed storage is the platform's): pixel
+// (x, y) lies at Pixels + (Height - 1 - y) * Stride + 4 * x. Every copy, blend, fill
 // and pixel write is clipped against all four edges of both images, so book
 // data can never make them write or read outside an image.
 #pragma once
@@ -38,9 +39,10 @@ public:
     void BlendRect(tview& destination, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy, TPixel key,
                    uint8_t transparency) const;
     void BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, uint8_t transparency) const;
-    void DrawToDC(plat::TDeviceContext& dc, int32_t x, int32_t y) const;
+    void DrawToDC(plat::TDeviceContext dc, int32_t x, int32_t y) const;
 
-    plat::TPixelView View() const { return {Pixels, Width, Height}; }
+    plat::TPixelView View() const { return {Pixels, Width, Height, Stride}; }
+    bool Contiguous() const { return Stride == Width * 4; }  // rows back to back, no padding
     TPixel* Row(int32_t y) const;  // first pixel of picture row y
 
     std::unique_ptr<plat::TDeviceContext> DC;  // set for device-backed images
@@ -54,5 +56,6 @@ private:
     struct TAlignedDelete {
         void operator()(uint8_t* p) const;
     };
-    std::unique_ptr<uint8_t, TAlignedDelete> Storage;
+    std::unique_ptr<uint8_t, TAlignedDelete> Storage;  // plain images
+    plat::TPixelBuffer Buffer;                          // device-backed images
 };

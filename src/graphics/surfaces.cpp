@@ -16,7 +16,7 @@ void TSurface::SelectStyle(int32_t style) {
     ReleaseFont();
     CurrentStyle = style;
     const TStyleFont& font = *StyleOf(style).Font;
-    DC->TextColour = static_cast<uint32_t>(font.Colour);
+    plat::SetTextColour(*DC, static_cast<uint32_t>(font.Colour));
     Font = plat::CreateFont(FontSpecOf(font));
     PreviousFont = plat::SelectFont(*DC, Font);
 }
@@ -32,15 +32,16 @@ void TSurface::ReleaseFont() {
 }
 
 TTextExtent TSurface::MeasureText(std::string_view text) const {
-    return {plat::TextWidth(DC->Font, text), plat::FontMetrics(DC->Font).Height};
+    const plat::TFontId selected = plat::SelectedFont(*DC);
+    return {plat::TextWidth(selected, text), plat::FontMetrics(selected).Height};
 }
 
 // Items are measured a character at a time: each measure asks only for what it needs.
-int32_t TSurface::TextWidth(std::string_view text) const { return plat::TextWidth(DC->Font, text); }
+int32_t TSurface::TextWidth(std::string_view text) const { return plat::TextWidth(plat::SelectedFont(*DC), text); }
 
-int32_t TSurface::TextHeight(std::string_view) const { return plat::FontMetrics(DC->Font).Height; }
+int32_t TSurface::TextHeight(std::string_view) const { return plat::FontMetrics(plat::SelectedFont(*DC)).Height; }
 
-int32_t TSurface::Ascent() const { return plat::FontMetrics(DC->Font).Ascent; }
+int32_t TSurface::Ascent() const { return plat::FontMetrics(plat::SelectedFont(*DC)).Ascent; }
 
 void TSurface::PutText(std::string_view text, int32_t x, int32_t y) {
     if (!text.empty()) plat::DrawText(*DC, x, y, text);
@@ -78,7 +79,7 @@ std::map<const plat::TFontId*, TPlainFontOpening>& PlainFontOpenings() {
 
 // Puts back what the opening replaced and deletes what it created; a
 // variable filled elsewhere is put back and the font it takes out deleted.
-void ClosePlainFont(plat::TDeviceContext& dc, plat::TFontId& font) {
+void ClosePlainFont(plat::TDeviceContext dc, plat::TFontId& font) {
     auto opening = PlainFontOpenings().find(&font);
     if (opening == PlainFontOpenings().end()) {
         plat::DeleteFont(plat::SelectFont(dc, font));
@@ -97,7 +98,7 @@ void ClosePlainFont(plat::TDeviceContext& dc, plat::TFontId& font) {
 // replaced the variable holds the plain font itself; the closing step puts
 // back what the opening recorded either way. After a closing the variable is
 // cleared: a second call with size 0 does nothing.
-void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size) {
+void SelectPlainFont(plat::TDeviceContext dc, plat::TFontId& font, const std::string& face, int32_t size) {
     if (font != NoFont) ClosePlainFont(dc, font);
     if (size == 0) return;
     plat::TFontSpec spec;

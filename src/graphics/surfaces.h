@@ -48,7 +48,7 @@ public:
 // (whatever was selected in between), deletes the plain font it created and
 // clears `font`. Then, with a size other than 0, selects a new plain font of
 // that face and size and keeps in `font` what the next call puts back.
-void SelectPlainFont(plat::TDeviceContext& dc, plat::TFontId& font, const std::string& face, int32_t size);
+void SelectPlainFont(plat::TDeviceContext dc, plat::TFontId& font, const std::string& face, int32_t size);
 
 // The surface pages are rendered into; owned by the reader window.
 extern TSurface* PageSurface;

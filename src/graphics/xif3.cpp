@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/BZip2.h"
 #include "base/BookLimits.h"
@@ -65,8 +66,17 @@ void TXif::LoadFromStream(TFile& stream) {
 }
 
 void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
-    const int64_t produced = DecompressInto(compressed, length, Pixels, int64_t(Width) * Height * 4);
-    ExpectWholeImage(produced, length, Width, Height);
+    const int64_t bytes = int64_t(Width) * Height * 4;
+    if (Contiguous()) {
+        ExpectWholeImage(DecompressInto(compressed, length, Pixels, bytes), length, Width, Height);
+        return;
+    }
+    // Padded rows (a device-backed image may have them): decoded whole, then
+    // placed row by row; the stream's rows are bottom-up too.
+    std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
+    ExpectWholeImage(DecompressInto(compressed, length, decoded.data(), bytes), length, Width, Height);
+    const size_t rowBytes = size_t(Width) * 4;
+    for (int32_t y = 0; y < Height; ++y) std::memcpy(Row(Height - 1 - y), decoded.data() + size_t(y) * rowBytes, rowBytes);
 }
 
 TPixel TXif::GetPixel(int32_t x, int32_t y) const {

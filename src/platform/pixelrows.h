@@ -1,7 +1,8 @@
 // Rows and clipping of 32-bit bottom-up pixel buffers, shared by every copy in
-// the platform layer (window transfers, text drawing, image files): where a
-// rectangle placed at a point lands in a buffer is worked out in 64 bits, so
-// positions and sizes anywhere in the int32 range clip instead of overflowing.
+// the platform layer and the tools (buffer copies, window transfers, text
+// drawing, image files): where a rectangle placed at a point lands in a
+// buffer is worked out in 64 bits, so positions and sizes anywhere in the
+// int32 range clip instead of overflowing.
 #pragma once
 
 #include <algorithm>
@@ -42,7 +43,9 @@ inline TPlacement Place(int64_t x, int64_t y, int64_t width, int64_t height, int
 }
 
 // Bytes from the start of one row to the start of the next in memory.
-inline size_t RowBytes(const TPixelView& view) { return size_t(view.Width) * 4; }
+inline size_t RowBytes(const TPixelView& view) {
+    return view.Stride > 0 ? size_t(view.Stride) : size_t(std::max(view.Width, 0)) * 4;
+}
 
 // The first byte of picture row y (0 is the top row) of a bottom-up buffer.
 inline uint8_t* BottomUpRow(const TPixelView& view, int32_t y) {
@@ -52,6 +55,18 @@ inline uint8_t* BottomUpRow(const TPixelView& view, int32_t y) {
 // The first byte of pixel (x, y) of a bottom-up buffer.
 inline uint8_t* BottomUpPixel(const TPixelView& view, int32_t x, int32_t y) {
     return BottomUpRow(view, y) + size_t(x) * 4;
+}
+
+// For every row of the source placed at (x, y) that lands in a target of
+// targetWidth x targetHeight: put(target row, target column, first source
+// pixel, pixel count), rows from the top down.
+template <typename PutRow>
+void ForEachPlacedRow(const TPixelView& source, int64_t x, int64_t y, int32_t targetWidth, int32_t targetHeight,
+                      PutRow put) {
+    if (!source.Pixels) return;
+    const TPlacement at = Place(x, y, source.Width, source.Height, targetWidth, targetHeight);
+    for (int32_t row = 0; row < at.Height; ++row)
+        put(at.TargetTop + row, at.TargetLeft, BottomUpPixel(source, at.SourceLeft, at.SourceTop + row), at.Width);
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // The one boundary to the operating system. Everything above platform/ reaches
-// windows, input, time, text, the attached book and the desktop through here;
-// a backend (desktop on SDL2, or headless in memory) is chosen once at start.
+// windows, input, time, text, pixel buffers, settings, printing, the attached
+// book and the desktop through here; a backend (the build's desktop backend,
+// or headless in memory) is chosen once at start.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,15 @@ namespace plat {
 enum class TBackendKind { Desktop, Headless };
 
 // Chooses the backend; call once before any other service. The desktop backend
-// falls back to nothing: if it cannot start, the call returns false.
-// LEAFKIT_HEADLESS=1 in the environment makes the desktop choice headless.
+// falls back to nothing: if it cannot start, the call returns false and
+// LastError says why. LEAFKIT_HEADLESS=1 in the environment makes the desktop
+// choice headless.
 bool Start(TBackendKind kind);
 TBackendKind Backend();
+
+// Why the last platform call that failed did so (starting the desktop,
+// creating a window, ...); empty while nothing has failed.
+std::string LastError();
 
 // ---- Time
 
@@ -29,19 +35,23 @@ uint32_t TickCount();
 
 // ---- Pixel buffers and text
 
-// A 32-bit image: rows bottom-up without padding (row y of the picture starts at
-// Pixels + (Height - 1 - y) * Width * 4), each pixel blue, green, red, fourth byte.
+// A 32-bit image: rows bottom-up (row y of the picture starts at
+// Pixels + (Height - 1 - y) * Stride), each pixel blue, green, red, fourth
+// byte. Stride is the bytes from one row to the next, at least Width * 4; 0
+// means rows without padding (Width * 4).
 struct TPixelView {
     uint8_t* Pixels = nullptr;
     int32_t Width = 0;
     int32_t Height = 0;
+    int32_t Stride = 0;
 };
 
-using TFontId = uint32_t;  // 0: no font
-using TWindowId = uint32_t;  // 0: no window
+using TFontId = uint32_t;     // 0: no font (the stock font where one is drawn with)
+using TWindowId = uint32_t;   // 0: no window
+using TPrinterId = uint32_t;  // 0: no printer
 
 struct TFontSpec {
-    std::string Face;    // matched through fontconfig ("Arial" -> Liberation Sans)
+    std::string Face;    // "Arial"; the text layer finds the nearest face it has
     int32_t Height = 0;  // negative: character height (em) in pixels; positive: cell height
     int32_t Weight = 400;
     bool Italic = false;
@@ -61,25 +71,47 @@ TFontMetrics FontMetrics(TFontId font);
 // Sum of the advances of the characters (single bytes, Windows-1252).
 int32_t TextWidth(TFontId font, std::string_view text);
 
-// A place text and pixels are drawn to: a pixel buffer, or a window.
-// It keeps a selected font and a text colour; text never fills a background.
+// A place text and pixels are drawn to: a device-backed pixel buffer, a
+// window or a printer. It keeps a selected font and a text colour, which the
+// backend sees as they change; text never fills a background. A context is a
+// handle: copies name the same context.
 struct TDeviceContext {
-    TPixelView Pixels;       // for memory contexts
-    TWindowId Window = 0;    // for window contexts
-    TFontId Font = 0;
-    uint32_t TextColour = 0;  // Windows colour value: red in the low byte
+    uint32_t Id = 0;  // 0: none
+    bool operator==(const TDeviceContext&) const = default;
 };
 
-TDeviceContext MemoryContext(const TPixelView& pixels);
+// Pixels the backend allocates together with a context that draws into them
+// (a DIB section in a memory context where the system's graphics need one).
+struct TPixelBuffer {
+    TPixelView View;  // no pixels when the buffer could not be had
+    TDeviceContext Context;
+};
+
+// A buffer of width x height pixels, zeroed; sizes below 0 count as 0.
+TPixelBuffer CreatePixelBuffer(int32_t width, int32_t height);
+// Releases the pixels and the context; the view is dangling afterwards.
+void DeletePixelBuffer(const TPixelBuffer& buffer);
+
+// The window's own context, kept for the window's life; released by
+// ReleaseContext or with the window.
 TDeviceContext WindowContext(TWindowId window);
+void ReleaseContext(TDeviceContext dc);
+
 // Selects a font into the context and returns the one it replaces.
-TFontId SelectFont(TDeviceContext& dc, TFontId font);
+TFontId SelectFont(TDeviceContext dc, TFontId font);
+TFontId SelectedFont(TDeviceContext dc);
+// The colour text is drawn in: a Windows colour value, red in the low byte.
+void SetTextColour(TDeviceContext dc, uint32_t colour);
+uint32_t TextColour(TDeviceContext dc);
+// The pixels of a buffer's context; none for other contexts.
+TPixelView ContextPixels(TDeviceContext dc);
 // Draws text with the top-left corner of its cell at (x, y) in the context's
-// font and colour, clipped to the buffer; only glyph pixels change.
-void DrawText(TDeviceContext& dc, int32_t x, int32_t y, std::string_view text);
-// Copies a whole image to (x, y) of the context: into its buffer (clipped), or
-// onto the window's client area.
-void CopyToContext(TDeviceContext& dc, int32_t x, int32_t y, const TPixelView& source);
+// font and colour, clipped to the buffer; only glyph pixels change. Text is
+// drawn into buffers only: windows and printers receive finished images.
+void DrawText(TDeviceContext dc, int32_t x, int32_t y, std::string_view text);
+// Copies a whole image to (x, y) of the context: into its buffer (clipped),
+// onto a window's client area, or onto a printer's page.
+void CopyToContext(TDeviceContext dc, int32_t x, int32_t y, const TPixelView& source);
 
 // ---- Windows
 
@@ -94,12 +126,15 @@ struct TRect {
 
 enum class TCursor { Arrow, Hand };
 
-TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height);  // hidden, framed
+// A hidden, framed window; 0 when it cannot be made (LastError says why).
+TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height);
 void DestroyWindow(TWindowId window);
 void ShowWindow(TWindowId window);  // visible, raised, active; a paint follows
 void MinimiseWindow(TWindowId window);
-void MoveWindow(TWindowId window, int32_t x, int32_t y);         // keeps the size
-void ResizeWindow(TWindowId window, int32_t width, int32_t height);  // keeps the position, raises without activating
+void MoveWindow(TWindowId window, int32_t x, int32_t y);  // keeps the size
+// Keeps the position; raises the window to the top of the stacking order
+// without activating it (where the desktop lets a program raise itself).
+void ResizeWindow(TWindowId window, int32_t width, int32_t height);
 TRect WindowRect(TWindowId window);
 void SetBorderless(TWindowId window, bool borderless);
 void SetCaption(TWindowId window, std::string_view caption);
@@ -236,15 +271,69 @@ std::span<const uint8_t> AttachedBook();
 // are refused. Returns whether the opener was started.
 bool OpenExternal(std::string_view link);
 
-// Per-user settings: text values in sections, a section being a path of keys
-// separated by backslashes; section and value names compare without regard to
-// case. A read gives nothing for a missing or unreadable value and creates
+// ---- Settings
+
+// Per-user text values that survive restarts, in sections: a section is a
+// path of keys separated by backslashes (the empty path is the store's root);
+// section and value names compare without regard to case, values are any
+// bytes. A read gives nothing for a missing or unreadable value and creates
 // nothing; a write creates missing sections and says whether it was stored.
-// Headless: an empty store in memory at every Reset.
+// Linux: one file under $XDG_CONFIG_HOME/leafkit (or ~/.config/leafkit),
+// replaced whole at every write. Headless: an empty store in memory at every
+// Reset, unless a test points it at a folder.
 std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name);
 bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value);
 
-// Folder for per-user settings ($XDG_CONFIG_HOME/leafkit or ~/.config/leafkit).
-std::string SettingsDirectory();
+// ---- Printing
+
+struct TPageRange {
+    int32_t From = 0, To = 0;
+};
+
+// What the printer choice starts with and may not go beyond.
+struct TPrintRequest {
+    TWindowId Owner = 0;
+    TPageRange Start;  // the range offered at first
+    int32_t MinPage = 0, MaxPage = 0;
+};
+
+enum class TPrintChoice : uint8_t {
+    Confirmed,  // Range and Printer hold the choice
+    Cancelled,  // the user declined
+    NoPrinter,  // no printer is set up: nothing was offered
+};
+
+struct TPrintAnswer {
+    TPrintChoice Choice = TPrintChoice::Cancelled;
+    TPageRange Range;
+    TPrinterId Printer = 0;  // released by ReleasePrinter
+};
+
+// Lets the user choose a printer and a page range (modal).
+TPrintAnswer ChoosePrinter(const TPrintRequest& request);
+// The printer's dots per inch across and down.
+TPoint PrinterResolution(TPrinterId printer);
+// The printer's context: images copied to it land on the current page at a
+// point, (0, 0) being the top-left corner of the printable area.
+TDeviceContext PrinterContext(TPrinterId printer);
+// One job: StartPrintJob, then StartPrintPage, copies, EndPrintPage for each
+// page, then EndPrintJob. Each returns false when the print system refused.
+bool StartPrintJob(TPrinterId printer, std::string_view documentName);
+bool StartPrintPage(TPrinterId printer);
+bool EndPrintPage(TPrinterId printer);
+bool EndPrintJob(TPrinterId printer);
+void ReleasePrinter(TPrinterId printer);
+
+// Where the desktop has no print dialog of its own, the backend offers its
+// printers through a dialog the program draws itself: given the request and
+// the printers' names it answers with a range and the index of the printer,
+// or with a cancel.
+struct TPrintDialogAnswer {
+    bool Confirmed = false;
+    TPageRange Range;
+    size_t Printer = 0;
+};
+using TPrintDialog = TPrintDialogAnswer (*)(const TPrintRequest& request, std::span<const std::string> printers);
+void SetPrintDialog(TPrintDialog dialog);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "reader/StdWin.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 const plat::TFontSpec DefaultLogFont{"Arial", -13, 400, false, false, false};
@@ -87,7 +88,7 @@ void DestroyBoundWindow(plat::TWindowId window) {
     SendMessage(window, WM_DESTROY);
     SendMessage(window, WM_NCDESTROY);
     plat::DestroyWindow(window);
-    if (TControl* binding = BindingOf(window)) binding->Kind = 0;
+    if (TControl* binding = BindingOf(window)) binding->Kind = ControlDestroyed;
     WindowRecords().erase(window);
 }
 
@@ -95,7 +96,7 @@ void DestroyBoundWindow(plat::TWindowId window) {
 // from outside while its object was still running).
 int32_t ReleaseDestroyedWindow(TControl& binding) {
     TWin* win = binding.Win;
-    binding.Kind = 0;
+    binding.Kind = ControlDestroyed;
     binding.Win = nullptr;
     win->Destroy();
     plat::PostQuit();
@@ -106,7 +107,7 @@ int32_t ReleaseDestroyedWindow(TControl& binding) {
 // window's own handlers.
 int32_t ForwardControlCommand(const TMsg& message) {
     TControl* control = BindingOf(message.LParam);
-    if (control && control->Kind == 2 && control->Handler) {
+    if (control && control->Kind == ControlChild && control->Handler) {
         bool wantDefault = false;
         control->Handler(message, wantDefault);
     }
@@ -198,9 +199,9 @@ void DefaultSysCommand(plat::TWindowId window, uint32_t command) {
 int32_t WindowProc(plat::TWindowId window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     TControl* binding = BindingOf(window);
     if (!binding) return DefaultWindowProc(window, message, wParam, lParam);
-    // Kind 0: the object may be gone already, so its flag is not read.
-    if (binding->Kind != 0 && binding->Win && binding->Win->Terminated) return 0;
-    if (binding->Kind != 1) return DefaultWindowProc(window, message, wParam, lParam);
+    // Destroyed: the object may be gone already, so its flag is not read.
+    if (binding->Kind != ControlDestroyed && binding->Win && binding->Win->Terminated) return 0;
+    if (binding->Kind != ControlWindow) return DefaultWindowProc(window, message, wParam, lParam);
     switch (message) {
     case WM_DESTROY: return ReleaseDestroyedWindow(*binding);
     case WM_NCDESTROY: SetBinding(window, nullptr); return 0;
@@ -248,6 +249,7 @@ void TWin::Create() {
     WindowProc = &::WindowProc;
     RegisterWindowClass(FrameworkClassName);
     Handle = CreateWindowOfClass(FrameworkClassName, FrameworkWindowName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+    if (Handle == 0) throw std::runtime_error("cannot create a window: " + plat::LastError());
     BindToWindow();
     SetExStyle(WS_EX_CONTROLPARENT);
     DC = plat::WindowContext(Handle);
@@ -257,7 +259,7 @@ void TWin::Create() {
 
 void TWin::BindToWindow() {
     TControl& binding = NewBinding();
-    binding.Kind = 1;
+    binding.Kind = ControlWindow;
     binding.Win = this;
     binding.Handler = [this](const TMsg& message, bool& wantDefault) { HandleMessage(message, wantDefault); };
     SetBinding(Handle, &binding);
@@ -334,6 +336,7 @@ void TWin::Release() {
     Terminate();
     plat::TWindowId window = Handle;
     Handle = 0;
+    plat::ReleaseContext(DC);
     DC = plat::TDeviceContext{};
     DestroyBoundWindow(window);
     delete this;
@@ -349,7 +352,7 @@ void TWin::Run() {
     const TControl* binding = BindingOf(Handle);
     if (!binding) return;
     Terminated = false;
-    while (binding->Kind == 1 && !Terminated) HandleNextMessage();
+    while (binding->Kind == ControlWindow && !Terminated) HandleNextMessage();
 }
 
 void TWin::Terminate() { Terminated = true; }

@@ -98,9 +98,16 @@ struct TMessageTable {
     std::map<uint32_t, TMessageHandler> Entries;
 };
 
+// What a binding record is bound to (the values the system stores).
+enum TControlKind : uint8_t {
+    ControlDestroyed = 0,  // its window was destroyed
+    ControlWindow = 1,     // a TWin
+    ControlChild = 2,      // a child control
+};
+
 // The binding record of one window; never released.
 struct TControl {
-    uint8_t Kind = 0;  // 1: bound to a TWin; 0: its window was destroyed; 2: a child control
+    uint8_t Kind = ControlDestroyed;  // a TControlKind
     TWin* Win = nullptr;
     std::function<void(const TMsg& message, bool& wantDefault)> Handler;
 };

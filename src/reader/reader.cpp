@@ -54,7 +54,7 @@ bool RunReader(TLeafkit& reader) {
 
 int main() {
     if (!plat::Start(plat::TBackendKind::Desktop)) {
-        std::cerr << "leafkit: cannot open a window: no desktop display is available\n";
+        std::cerr << "leafkit: cannot open a window: " << plat::LastError() << '\n';
         return 1;
     }
     InitStdWin();

@@ -10,6 +10,7 @@
 #include "book/bookclass.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
+#include "support/mem_stream.h"
 #include "tools/bookwriter.h"
 
 // A page surface on the headless platform for the life of a test.
@@ -33,12 +34,6 @@ public:
 
     std::unique_ptr<TSurface> Surface;
 };
-
-inline std::unique_ptr<TFile> MemorySource(std::vector<uint8_t> bytes) {
-    auto source = std::make_unique<TMemFile>();
-    source->Data = std::move(bytes);
-    return source;
-}
 
 inline void LoadFromBytes(TBook& book, std::vector<uint8_t> bytes, const std::function<void()>& onHeaderRead = {}) {
     LoadBook(book, MemorySource(std::move(bytes)), onHeaderRead);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 using plat::TEvent;
 using plat::TEventKind;
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) { return RunShell(command).Status == 0; }
 
 // Polls the window's events until one matches, keeping the others.
 bool AwaitEvent(plat::TWindowId window, const std::function<bool(const TEvent&)>& match, std::vector<TEvent>& seen, TEvent* found = nullptr) {
@@ -182,6 +183,53 @@ TEST_F(Desktop, AWaitForOneWindowSleepsUntilItsOwnEventOrTheTimeout) {
     plat::StopTimer(waiting, 2);
     plat::DestroyWindow(busy);
     plat::DestroyWindow(waiting);
+}
+
+// Where the named window stands among the screen's top-level windows, 0 the
+// topmost (xwininfo lists them from the top); -1 when it is not there.
+int PlaceFromTop(const TXServer& server, const std::string& name) {
+    const std::string id = server.Run("xdotool search --name " + Quoted("^" + name + "$")).Out;
+    if (id.empty()) return -1;
+    const int64_t wanted = std::stoll(id);
+    std::istringstream lines(server.Run("xwininfo -root -children").Out);
+    bool listing = false;
+    int place = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!listing) {
+            listing = line.find("children:") != std::string::npos;
+            continue;
+        }
+        const size_t at = line.find("0x");
+        if (at == std::string::npos) continue;
+        if (std::stoll(line.substr(at), nullptr, 16) == wanted) return place;
+        ++place;
+    }
+    return -1;
+}
+
+// Resizing raises the window to the top of the stacking order without
+// activating it: the active window stays the active one.
+TEST_F(Desktop, AResizedWindowIsRaisedWithoutTakingActivation) {
+    const plat::TWindowId lower = plat::CreateWindow(100, 100, 120, 80);
+    const plat::TWindowId upper = plat::CreateWindow(150, 120, 120, 80);
+    plat::SetCaption(lower, "Lower window");
+    plat::SetCaption(upper, "Upper window");
+    plat::ShowWindow(lower);
+    plat::ShowWindow(upper);
+    auto lowerIsOnTop = [&] { return PlaceFromTop(*Server, "Lower window") < PlaceFromTop(*Server, "Upper window"); };
+    ASSERT_TRUE(WaitUntil([&] { return PlaceFromTop(*Server, "Upper window") == 0 && !lowerIsOnTop(); }, Patience));
+    ASSERT_EQ(plat::ActiveWindow(), upper);
+    TEvent event;
+    while (plat::PollEvent(lower, event)) {
+    }
+    plat::ResizeWindow(lower, 140, 90);
+    EXPECT_TRUE(WaitUntil(lowerIsOnTop, Patience)) << "the resized window is not raised";
+    EXPECT_EQ(plat::ActiveWindow(), upper);
+    while (plat::PollEvent(lower, event))
+        EXPECT_FALSE(event.Kind == TEventKind::Activate && event.Active) << "the resized window was activated";
+    EXPECT_EQ(plat::WindowRect(lower).Right - plat::WindowRect(lower).Left, 140);
+    plat::DestroyWindow(lower);
+    plat::DestroyWindow(upper);
 }
 
 }  // namespace

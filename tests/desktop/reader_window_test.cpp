@@ -83,7 +83,7 @@ protected:
     TOpened Open(TXServer& server, const TBookDescription& book, bool windowManager = false) {
         TOpened opened;
         if (windowManager && !server.StartWindowManager()) {
-            ADD_FAILURE() << "openbox did not start";
+            ADD_FAILURE() << "openbox did not start: " << server.WindowManagerErrors();
             return opened;
         }
         opened.Reader = StartReader(server, book);
@@ -160,9 +160,9 @@ TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Screens, CentredWindow,
                          ::testing::Values(TScreen{800, 600, false}, TScreen{1280, 1024, false}, TScreen{1920, 1080, false},
                                            TScreen{800, 600, true}, TScreen{1280, 1024, true}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height) +
-                                    (info.param.WindowManager ? "_openbox" : "_bare");
+                         [](const auto& test) {
+                             return std::to_string(test.param.Width) + "x" + std::to_string(test.param.Height) +
+                                    (test.param.WindowManager ? "_openbox" : "_bare");
                          });
 
 class DraggedWindow : public ReaderOnADesktop, public ::testing::WithParamInterface<bool> {};
@@ -199,7 +199,7 @@ TEST_P(DraggedWindow, KeepsTheGrabbedPointUnderThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DraggedWindow, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "openbox" : "bare"); });
+                         [](const auto& test) { return std::string(test.param ? "openbox" : "bare"); });
 
 struct TOutsideClose {
     const char* Command;  // run with the window id appended
@@ -229,9 +229,9 @@ TEST_P(ClosedFromOutside, EndsTheReaderAsACloseDoes) {
 INSTANTIATE_TEST_SUITE_P(Ways, ClosedFromOutside,
                          ::testing::Values(TOutsideClose{"xdotool windowclose", false}, TOutsideClose{"xdotool windowclose", true},
                                            TOutsideClose{"xkill -id", false}, TOutsideClose{"xkill -id", true}),
-                         [](const auto& info) {
-                             return std::string(info.param.Command[1] == 'd' ? "windowclose" : "xkill") +
-                                    (info.param.WindowManager ? "_openbox" : "_bare");
+                         [](const auto& test) {
+                             return std::string(test.param.Command[1] == 'd' ? "windowclose" : "xkill") +
+                                    (test.param.WindowManager ? "_openbox" : "_bare");
                          });
 
 TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLater) {

@@ -27,6 +27,9 @@ using test_support::TRun;
 using test_support::WaitUntil;
 
 constexpr auto Patience = 10s;
+// A reader starting under the sanitizers on a busy machine (its information
+// window stands 1.5 s on its own).
+constexpr auto StartPatience = 30s;
 
 struct TGeometry {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
@@ -46,18 +49,23 @@ struct TScreenshot {
     }
 };
 
+// The server does not reset when its last client leaves (-noreset): while it
+// resets it refuses connections, and a reader starting then would fail.
 class TXServer {
 public:
     explicit TXServer(int32_t width = 1280, int32_t height = 1024) : ScreenWidth(width), ScreenHeight(height) {
         const std::string numberFile = Folder / "display";
         const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
         Server = std::make_unique<TChild>(
-            std::vector<std::string>{"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + size + " -nolisten tcp 3>" + Quoted(numberFile)},
+            std::vector<std::string>{"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + size + " -nolisten tcp -noreset 3>" + Quoted(numberFile)},
             std::vector<std::string>{}, Folder.Path);
         WaitUntil([&] { return std::filesystem::exists(numberFile) && !test_support::ReadText(numberFile).empty(); }, Patience);
         std::string number = test_support::ReadText(numberFile);
         while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-        if (!number.empty()) Display = ":" + number;
+        if (number.empty()) return;
+        Display = ":" + number;
+        // Ready once a client is served (the number can come a moment early).
+        if (!WaitUntil([&] { return Run("xprop -root").Status == 0; }, Patience)) Display.clear();
     }
 
     bool Ready() const { return !Display.empty(); }
@@ -70,12 +78,18 @@ public:
     bool StartWindowManager() {
         WindowManager = std::make_unique<TChild>(std::vector<std::string>{"openbox", "--sm-disable"}, Environment(), Folder.Path);
         return WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").Out.find("window id") != std::string::npos; },
-                         Patience);
+                         StartPatience);
+    }
+
+    std::string WindowManagerErrors() const {
+        if (!WindowManager) return "";
+        const std::string ended = WindowManager->Running() ? "running" : "ended with " + std::to_string(WindowManager->Wait(0s));
+        return ended + ": " + WindowManager->Err() + " " + Run("xprop -root _NET_SUPPORTING_WM_CHECK").Out;
     }
 
     // The visible top-level window of the process whose name matches the
     // pattern, if there is one now.
-    std::string VisibleWindow(pid_t pid, const std::string& namePattern) const {
+    std::string VisibleWindow(int pid, const std::string& namePattern) const {
         TRun found = Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name " + Quoted(namePattern));
         std::istringstream lines(found.Out);
         std::string id;
@@ -85,7 +99,7 @@ public:
 
     // Waits for such a window; while waiting, answers the boxes whose names
     // match `dismiss` (a first start's welcome) with Enter.
-    std::string FindWindow(pid_t pid, const std::string& namePattern, const std::string& dismiss = "") const {
+    std::string FindWindow(int pid, const std::string& namePattern, const std::string& dismiss = "") const {
         std::string id;
         WaitUntil([&] {
             if (!dismiss.empty()) {
@@ -93,7 +107,7 @@ public:
                 if (!box.empty()) Run("xdotool windowfocus --sync " + box + " key Return");
             }
             return !(id = VisibleWindow(pid, namePattern)).empty();
-        }, Patience);
+        }, StartPatience);
         return id;
     }
 

@@ -305,7 +305,7 @@ TEST_F(BoxPicture, AnEmptyLineBetweenTwoIsASpacesHeight) {
     hl::TShownImage shown;
     int32_t line = 0;
     Grab(shown);
-    hl::Call([&line] { line = plat::FontMetrics(BoxImage.DC->Font).Height; });
+    hl::Call([&line] { line = plat::FontMetrics(plat::SelectedFont(*BoxImage.DC)).Height; });
     hl::Key(plat::KeyEnter);
     Run({}, "First\r\n\r\nThird");
     ASSERT_GT(line, 0);
@@ -316,12 +316,12 @@ TEST_F(BoxPicture, AnEmptyLineBetweenTwoIsASpacesHeight) {
 }
 
 TEST_F(BoxPicture, TextIsBlackAndTheFontBeforeTheBoxComesBack) {
-    const plat::TFontId before = BoxImage.DC->Font;
+    const plat::TFontId before = plat::SelectedFont(*BoxImage.DC);
     hl::TShownImage shown;
     Grab(shown);
     hl::Key(plat::KeyEnter);
     Run({}, "MMMM");
-    EXPECT_EQ(BoxImage.DC->Font, before);
+    EXPECT_EQ(plat::SelectedFont(*BoxImage.DC), before);
     uint32_t darkest = White;
     for (int32_t y = 65; y < 90; ++y)
         for (int32_t x = 20; x < 80; ++x) darkest = std::min(darkest, shown.At(x, y));

@@ -60,9 +60,9 @@ TEST(PixelImage, PixelZeroZeroIsInTheLastBufferRowAndNextRowMovesDown) {
 TEST(PixelImage, DeviceBackedImageDrawsTextIntoItsOwnPixels) {
     TXif image(7, 5, true);
     ASSERT_TRUE(image.HasDC());
-    EXPECT_EQ(image.DC->Pixels.Pixels, image.Pixels);
-    EXPECT_EQ(image.DC->Pixels.Width, 7);
-    EXPECT_EQ(image.DC->Pixels.Height, 5);
+    EXPECT_EQ(plat::ContextPixels(*image.DC).Pixels, image.Pixels);
+    EXPECT_EQ(plat::ContextPixels(*image.DC).Width, 7);
+    EXPECT_EQ(plat::ContextPixels(*image.DC).Height, 5);
     EXPECT_FALSE(TXif(7, 5, false).HasDC());
 }
 
@@ -151,14 +151,13 @@ TEST(RunRoutines, BlendAndKeyedCopyMatchThePlainFormula) {
             for (auto& p : source) p = random() % 3 == 0 ? key : TPixel(random());
             for (auto& p : destination) p = TPixel(random());
             expected = destination;
-            for (int32_t i = 0; i < n; ++i)
-                if (source[offset + i] != key)
-                    expected[offset + i] = ReferenceBlend(source[offset + i], destination[offset + i], a);
+            for (size_t i = size_t(offset); i < size_t(offset + n); ++i)
+                if (source[i] != key) expected[i] = ReferenceBlend(source[i], destination[i], a);
             BlendRun(source.data() + offset, destination.data() + offset, n, uint8_t(a), key);
             ASSERT_EQ(destination, expected) << "a " << a << " n " << n;
 
-            for (int32_t i = 0; i < n; ++i)
-                if (source[offset + i] != key) expected[offset + i] = source[offset + i];
+            for (size_t i = size_t(offset); i < size_t(offset + n); ++i)
+                if (source[i] != key) expected[i] = source[i];
             KeyedCopyRun(source.data() + offset, destination.data() + offset, n, key);
             ASSERT_EQ(destination, expected) << "keyed n " << n;
         }
@@ -170,10 +169,11 @@ TEST(RunRoutines, FillAndCopyCoverExactlyTheirRun) {
         std::vector<TPixel> run(size_t(n) + 4, 9), source(size_t(n) + 4);
         for (size_t i = 0; i < source.size(); ++i) source[i] = TPixel(i * 2654435761u);
         FillRun(0x00ABCDEF, run.data() + 1, n);
-        for (int32_t i = 0; i < n + 4; ++i) ASSERT_EQ(run[i], i >= 1 && i <= n ? 0x00ABCDEFu : 9u) << n << " " << i;
+        const auto end = size_t(n);
+        for (size_t i = 0; i < end + 4; ++i) ASSERT_EQ(run[i], i >= 1 && i <= end ? 0x00ABCDEFu : 9u) << n << " " << i;
         CopyRun(source.data() + 1, run.data() + 2, n);
-        for (int32_t i = 2; i < n + 2; ++i) ASSERT_EQ(run[i], source[i - 1]) << n;
-        EXPECT_EQ(run[n + 2], 9u);
+        for (size_t i = 2; i < end + 2; ++i) ASSERT_EQ(run[i], source[i - 1]) << n;
+        EXPECT_EQ(run[end + 2], 9u);
     }
 }
 
@@ -309,7 +309,7 @@ TEST(PixelAccess, OutsideReadsZeroAndWritesNothing) {
 // ---- Image streams
 
 std::vector<uint8_t> BufferBytes(int32_t width, int32_t height) {
-    std::vector<uint8_t> bytes(size_t(width) * height * 4);
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
     return bytes;
 }
@@ -326,8 +326,8 @@ TEST(ImageStream, LoadKeepsTheStorageKindAndTakesTheBufferAsItStands) {
         EXPECT_EQ(image.Height, 2);
         EXPECT_EQ(std::memcmp(image.Pixels, bytes.data(), bytes.size()), 0);
         if (withDC) {
-            EXPECT_EQ(image.DC->Pixels.Pixels, image.Pixels);
-            EXPECT_EQ(image.DC->Pixels.Width, 3);
+            EXPECT_EQ(plat::ContextPixels(*image.DC).Pixels, image.Pixels);
+            EXPECT_EQ(plat::ContextPixels(*image.DC).Width, 3);
         }
     }
 }

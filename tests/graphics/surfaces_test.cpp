@@ -82,32 +82,32 @@ TEST_F(SurfaceTest, SelectingACharStyleMakesItsFontAndColourCurrentOnce) {
     const plat::TFontId font = surface.Font;
     ASSERT_NE(font, NoFont);
     EXPECT_EQ(surface.CurrentStyle, Small);
-    EXPECT_EQ(surface.DC->Font, font);
-    EXPECT_EQ(surface.DC->TextColour, uint32_t(Red));
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), font);
+    EXPECT_EQ(plat::TextColour(*surface.DC), uint32_t(Red));
 
     surface.SelectStyle(Small);
     EXPECT_EQ(surface.Font, font) << "the same style twice creates one font";
-    EXPECT_EQ(surface.DC->Font, font);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), font);
 
     for (int32_t other : {2, 0, 3, 4, 1, GlyphLink, 9999, -5}) {
         surface.SelectStyle(other);
         EXPECT_EQ(surface.Font, font) << other;
-        EXPECT_EQ(surface.DC->Font, font) << other;
+        EXPECT_EQ(plat::SelectedFont(*surface.DC), font) << other;
         EXPECT_EQ(surface.CurrentStyle, Small) << other;
-        EXPECT_EQ(surface.DC->TextColour, uint32_t(Red)) << other;
+        EXPECT_EQ(plat::TextColour(*surface.DC), uint32_t(Red)) << other;
     }
 }
 
 TEST_F(SurfaceTest, ADifferentCharStyleReplacesTheFont) {
     TSurface surface(40, 30);
-    const plat::TFontId before = surface.DC->Font;
+    const plat::TFontId before = plat::SelectedFont(*surface.DC);
     surface.SelectStyle(Small);
     const int32_t smallHeight = surface.TextHeight("H");
     surface.SelectStyle(Large);
     EXPECT_EQ(surface.CurrentStyle, Large);
-    EXPECT_EQ(surface.DC->Font, surface.Font);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), surface.Font);
     EXPECT_EQ(surface.PreviousFont, before) << "the context's own font is what gets put back";
-    EXPECT_EQ(surface.DC->TextColour, uint32_t(Blue));
+    EXPECT_EQ(plat::TextColour(*surface.DC), uint32_t(Blue));
     EXPECT_GT(surface.TextHeight("H"), smallHeight);
     EXPECT_GT(surface.Ascent(), 0);
     EXPECT_LT(surface.Ascent(), surface.TextHeight("H"));
@@ -115,20 +115,20 @@ TEST_F(SurfaceTest, ADifferentCharStyleReplacesTheFont) {
 
 TEST_F(SurfaceTest, ReleasingTheFontRestoresTheContextAndCanBeRepeated) {
     TSurface surface(40, 30);
-    const plat::TFontId before = surface.DC->Font;
+    const plat::TFontId before = plat::SelectedFont(*surface.DC);
     surface.ReleaseFont();  // nothing created yet
-    EXPECT_EQ(surface.DC->Font, before);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), before);
 
     surface.SelectStyle(Small);
     surface.ReleaseFont();
-    EXPECT_EQ(surface.DC->Font, before);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), before);
     EXPECT_EQ(surface.Font, NoFont);
     surface.ReleaseFont();
-    EXPECT_EQ(surface.DC->Font, before);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), before);
 
     surface.SelectStyle(Small);
     EXPECT_NE(surface.Font, NoFont) << "a released style gets its font again";
-    EXPECT_EQ(surface.DC->Font, surface.Font);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), surface.Font);
 }
 
 TEST_F(SurfaceTest, MeasuresWithTheSelectedFont) {
@@ -215,7 +215,7 @@ TEST_F(SurfaceTest, PlainFontHeightsFollowThePointSize) {
         TSurface surface(40, 30);
         plat::TFontId saved = NoFont;
         SelectPlainFont(*surface.DC, saved, "Arial", c.points);
-        const plat::TFontId plain = surface.DC->Font;
+        const plat::TFontId plain = plat::SelectedFont(*surface.DC);
         ASSERT_NE(plain, NoFont);
         plat::TFontSpec spec;
         spec.Face = "Arial";
@@ -240,18 +240,18 @@ TEST_F(SurfaceTest, SelectPlainFontKeepsTheReplacedFontAndPutsItBack) {
     plat::TFontId saved = NoFont;
     SelectPlainFont(*surface.DC, saved, "Arial", 10);
     EXPECT_EQ(saved, own);
-    EXPECT_NE(surface.DC->Font, own);
+    EXPECT_NE(plat::SelectedFont(*surface.DC), own);
 
     SelectPlainFont(*surface.DC, saved, "Arial", 9);  // replaces the first plain font
     EXPECT_EQ(saved, own);
-    EXPECT_NE(surface.DC->Font, own);
+    EXPECT_NE(plat::SelectedFont(*surface.DC), own);
 
     SelectPlainFont(*surface.DC, saved, "", 0);
-    EXPECT_EQ(surface.DC->Font, own);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), own);
     EXPECT_EQ(saved, NoFont);
 
     SelectPlainFont(*surface.DC, saved, "", 0);  // a variable of 0: nothing happens
-    EXPECT_EQ(surface.DC->Font, own);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), own);
     EXPECT_EQ(saved, NoFont);
 
     plat::SelectFont(*surface.DC, NoFont);
@@ -279,11 +279,11 @@ TEST_F(SurfaceTest, SelectPlainFontPutsBackWhatItReplacedWhateverWasSelectedInBe
         plat::SelectFont(*surface.DC, c.Before);
         plat::TFontId saved = NoFont;
         SelectPlainFont(*surface.DC, saved, "Arial", 10);
-        const plat::TFontId plain = surface.DC->Font;
+        const plat::TFontId plain = plat::SelectedFont(*surface.DC);
         const int32_t plainHeight = plat::FontMetrics(plain).Height;
         plat::SelectFont(*surface.DC, between);
         SelectPlainFont(*surface.DC, saved, "", 0);
-        EXPECT_EQ(surface.DC->Font, c.Before);
+        EXPECT_EQ(plat::SelectedFont(*surface.DC), c.Before);
         EXPECT_EQ(saved, NoFont);
         EXPECT_EQ(plat::TextWidth(between, "Between"), betweenWidth) << "the font selected in between is still there";
         EXPECT_NE(plat::FontMetrics(plain).Height, plainHeight) << "the plain font is deleted (it now measures as the stock font)";
@@ -295,18 +295,18 @@ TEST_F(SurfaceTest, SelectPlainFontPutsBackWhatItReplacedWhateverWasSelectedInBe
 
 TEST_F(SurfaceTest, SelectPlainFontOnAContextWithTheStockFontPutsTheStockFontBack) {
     TSurface surface(40, 30);
-    ASSERT_EQ(surface.DC->Font, NoFont);
+    ASSERT_EQ(plat::SelectedFont(*surface.DC), NoFont);
     plat::TFontId saved = NoFont;
     SelectPlainFont(*surface.DC, saved, "Arial", 10);
-    EXPECT_NE(surface.DC->Font, NoFont);
+    EXPECT_NE(plat::SelectedFont(*surface.DC), NoFont);
     EXPECT_NE(saved, NoFont) << "the next call must still find something to put back";
 
     SelectPlainFont(*surface.DC, saved, "", 0);
-    EXPECT_EQ(surface.DC->Font, NoFont);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), NoFont);
     EXPECT_EQ(saved, NoFont);
 
     SelectPlainFont(*surface.DC, saved, "Arial", 10);  // a second box opens and closes alike
     SelectPlainFont(*surface.DC, saved, "", 0);
-    EXPECT_EQ(surface.DC->Font, NoFont);
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), NoFont);
     EXPECT_EQ(saved, NoFont);
 }

@@ -366,18 +366,16 @@ TEST_F(Headless, TransfersAreRecordedTopDown) {
     EXPECT_EQ(hl::State(w).Presents, 1u);
 }
 
-TEST_F(Headless, TextDrawnOnAWindowShows) {
+// Text goes into pixel buffers; a window is sent finished images only.
+TEST_F(Headless, TextIsNotDrawnOntoAWindow) {
     plat::TWindowId w = plat::CreateWindow(0, 0, 60, 20);
     plat::TDeviceContext dc = plat::WindowContext(w);
     plat::TFontId font = plat::CreateFont({"Arial", -13, 400});
     plat::SelectFont(dc, font);
-    dc.TextColour = 0x00FFFFFF;
+    plat::SetTextColour(dc, 0x00FFFFFF);
     plat::DrawText(dc, 2, 2, "Hi");
-    const hl::TShownImage& shown = hl::Shown(w);
-    int32_t lit = 0;
-    for (uint32_t p : shown.Pixels) lit += p != 0;
-    EXPECT_GT(lit, 10);
-    for (int32_t x = 0; x < 60; ++x) EXPECT_EQ(shown.At(x, 0), 0u);
+    for (uint32_t p : hl::Shown(w).Pixels) EXPECT_EQ(p, 0u);
+    EXPECT_EQ(hl::State(w).Presents, 0u);
     plat::DeleteFont(font);
 }
 

@@ -8,8 +8,11 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/posix/posix.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,34 +51,22 @@ TEST(OpenExternal, RefusesOptionsAndControlCharacters) {
 class Opener : public ::testing::Test {
 protected:
     void SetUp() override {
-        Folder = fs::temp_directory_path() / ("leafkit-opener-" + std::to_string(::getpid()));
-        fs::create_directories(Folder);
         Record = Folder / "arguments";
-        std::ofstream script(Folder / "xdg-open");
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" << Record.string() << ".part'\n"
-               << "mv '" << Record.string() << ".part' '" << Record.string() << "'\n";
-        script.close();
+        WriteFileText(Folder / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + Record + ".part'\n" +
+                                               "mv '" + Record + ".part' '" + Record + "'\n");
         fs::permissions(Folder / "xdg-open", fs::perms::owner_all);
         OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (Folder.string() + ":" + OldPath).c_str(), 1);
+        setenv("PATH", (Folder.Path.string() + ":" + OldPath).c_str(), 1);
     }
-    void TearDown() override {
-        setenv("PATH", OldPath.c_str(), 1);
-        fs::remove_all(Folder);
-    }
+    void TearDown() override { setenv("PATH", OldPath.c_str(), 1); }
 
     std::string Recorded() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(Record) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::ifstream in(Record);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        test_support::WaitUntil([&] { return fs::exists(Record); }, std::chrono::seconds(10));
+        return ReadFileText(Record);
     }
 
-    fs::path Folder, Record;
-    std::string OldPath;
+    TTempDir Folder;
+    std::string Record, OldPath;
 };
 
 TEST_F(Opener, TheLinkIsTheOpenersOneArgument) {
@@ -84,17 +75,17 @@ TEST_F(Opener, TheLinkIsTheOpenersOneArgument) {
     EXPECT_EQ(Recorded(), "[" + link + "]");
 }
 
-TEST(SettingsDirectory, FollowsTheXdgRule) {
+TEST(SettingsFolder, FollowsTheXdgRule) {
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
     std::string saved = oldConfig ? oldConfig : "";
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/home/reader", 1);
     std::string home = std::getenv("HOME");
     setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
-    EXPECT_EQ(plat::SettingsDirectory(), "/tmp/config/leafkit");
+    EXPECT_EQ(plat::posix::SettingsFolder(), "/tmp/config/leafkit");
     setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(plat::SettingsDirectory(), home + "/.config/leafkit");
+    EXPECT_EQ(plat::posix::SettingsFolder(), home + "/.config/leafkit");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(plat::SettingsDirectory(), home + "/.config/leafkit");
+    EXPECT_EQ(plat::posix::SettingsFolder(), home + "/.config/leafkit");
     if (oldConfig) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 

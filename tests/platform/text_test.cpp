@@ -27,6 +27,18 @@ struct TImage {
     plat::TPixelView View;
 };
 
+plat::TPixelBuffer BufferOf(const TImage& image) {
+    plat::TPixelBuffer buffer = plat::CreatePixelBuffer(image.View.Width, image.View.Height);
+    EXPECT_EQ(buffer.View.Stride, image.View.Width * 4);
+    std::memcpy(buffer.View.Pixels, image.Bytes.data(), image.Bytes.size());
+    return buffer;
+}
+
+void TakeBack(const plat::TPixelBuffer& buffer, TImage& image) {
+    std::memcpy(image.Bytes.data(), buffer.View.Pixels, image.Bytes.size());
+    plat::DeletePixelBuffer(buffer);
+}
+
 // Fills every pixel with a different value, fourth byte included, so that any
 // write shows.
 void Scramble(TImage& image) {
@@ -38,11 +50,13 @@ protected:
     void SetUp() override { Arial = plat::CreateFont({"Arial", -13, 400}); }
     void TearDown() override { plat::DeleteFont(Arial); }
 
+    // Draws through a pixel buffer of the backend holding the image's pixels.
     void Draw(TImage& image, plat::TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
-        plat::TDeviceContext dc = plat::MemoryContext(image.View);
-        plat::SelectFont(dc, font);
-        dc.TextColour = colour;
-        plat::DrawText(dc, x, y, text);
+        plat::TPixelBuffer buffer = BufferOf(image);
+        plat::SelectFont(buffer.Context, font);
+        plat::SetTextColour(buffer.Context, colour);
+        plat::DrawText(buffer.Context, x, y, text);
+        TakeBack(buffer, image);
     }
 
     // Rows in which every pixel of [x0, x1) is exactly the colour (B, G, R).
@@ -242,8 +256,9 @@ TEST(Pixels, CopyToAMemoryContextIsClipped) {
     TImage target(6, 5, 0x01010101);
     TImage source(3, 3, 0);
     Scramble(source);
-    plat::TDeviceContext dc = plat::MemoryContext(target.View);
-    plat::CopyToContext(dc, -1, 3, source.View);
+    plat::TPixelBuffer buffer = BufferOf(target);
+    plat::CopyToContext(buffer.Context, -1, 3, source.View);
+    TakeBack(buffer, target);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             bool covered = x < 2 && y >= 3;

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Quoted;
+using test_support::RunShell;
 
 // The reader without an attached book, as the build leaves it.
 fs::path BareReader() {
@@ -22,37 +22,26 @@ fs::path BareReader() {
     return build ? fs::path(build) / "leafkit-bare" : fs::path();
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ProgramEntry, ABookThatCannotBeReadEndsWithOneLineAndStatusOne) {
     const fs::path reader = BareReader();
     if (reader.empty() || !fs::exists(reader)) GTEST_SKIP() << "no leafkit-bare in the build";
     struct TCase {
         const char* Name;
-        std::vector<char> Book;  // empty: no book file
+        std::vector<uint8_t> Book;  // empty: no book file
     };
-    const TCase cases[] = {{"no book", {}}, {"truncated header", std::vector<char>(700, 'x')}};
+    const TCase cases[] = {{"no book", {}}, {"truncated header", std::vector<uint8_t>(700, 'x')}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const fs::path dir = fs::temp_directory_path() / ("leafkit-entry-" + std::to_string(std::random_device()()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        if (!c.Book.empty())
-            std::ofstream(dir / "book.bin", std::ios::binary).write(c.Book.data(), std::streamsize(c.Book.size()));
+        TTempDir dir;
+        if (!c.Book.empty()) WriteFileBytes(dir / "book.bin", c.Book);
         // Leaks of the font libraries at exit would add their report to stderr
         // in a sanitizer build; the window's own cleanup is checked in process.
-        const std::string command = "cd '" + dir.string() + "' && LEAFKIT_HEADLESS=1 ASAN_OPTIONS=detect_leaks=0 '" +
-                                    reader.string() + "' >out 2>err; echo $? >status";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        EXPECT_EQ(ReadAll(dir / "status"), "1\n");
-        const std::string err = ReadAll(dir / "err");
-        EXPECT_EQ(err.rfind("leafkit: the book cannot be read: ", 0), 0u) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_TRUE(ReadAll(dir / "out").empty());
-        fs::remove_all(dir);
+        const test_support::TRun run =
+            RunShell("cd " + Quoted(dir.Path.string()) + " && LEAFKIT_HEADLESS=1 ASAN_OPTIONS=detect_leaks=0 " + Quoted(reader.string()));
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err.rfind("leafkit: the book cannot be read: ", 0), 0u) << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+        EXPECT_TRUE(run.Out.empty());
     }
 }
 
@@ -65,7 +54,7 @@ TEST(ProgramEntry, WithoutADesktopDisplayTheReaderSaysSoAndEndsWithStatusOne) {
     for (const std::string& environment : environments) {
         SCOPED_TRACE(environment);
         const test_support::TRun run =
-            test_support::RunShell(environment + " ASAN_OPTIONS=detect_leaks=0 timeout 10 " + test_support::Quoted(reader.string()));
+            RunShell(environment + " ASAN_OPTIONS=detect_leaks=0 timeout 10 " + Quoted(reader.string()));
         EXPECT_EQ(run.Status, 1) << "124 means it did not end within 10 s";
         EXPECT_EQ(run.Err, "leafkit: cannot open a window: no desktop display is available\n");
         EXPECT_EQ(run.Out, "");

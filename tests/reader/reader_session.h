@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
+#include "support/mem_stream.h"
 #include "tools/bookwriter.h"
 
 namespace reader_test {
@@ -20,12 +21,6 @@ namespace reader_test {
 namespace hl = plat::headless;
 
 constexpr uint16_t FirstBookStyle = 5;
-
-inline std::unique_ptr<TFile> MemorySource(std::vector<uint8_t> bytes) {
-    auto source = std::make_unique<TMemFile>();
-    source->Data = std::move(bytes);
-    return source;
-}
 
 inline TLineDescription TextLine(const std::string& text, uint16_t style) {
     TLineDescription line;

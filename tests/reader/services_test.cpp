@@ -345,7 +345,7 @@ TEST_F(Services, WhyABookCouldNotBeOpenedFitsTheBox) {
     const std::runtime_error other("something else");
     const std::exception* failures[] = {&noBook, &damaged, &noMemory, &other};
     THelpWin* probe = ShowInfoWindow("", "");  // selects the box font into BoxImage
-    const plat::TFontId font = BoxImage.DC->Font;
+    const plat::TFontId font = plat::SelectedFont(*BoxImage.DC);
     for (const std::exception* failure : failures) {
         const std::string text = OpenFailureText(*failure);
         SCOPED_TRACE(text);

@@ -106,9 +106,11 @@ TEST_F(StdWinTest, SecondWindowRegistersQuietlyAndBothWindowsWork) {
         EXPECT_EQ(window->Height(), 170);
         EXPECT_EQ(WindowExStyle(window->Handle), WS_EX_CONTROLPARENT);
         EXPECT_EQ(window->WindowProc, &WindowProc);
-        EXPECT_EQ(window->DC.Window, window->Handle);
+        uint32_t pixel = 0;
+        plat::CopyToContext(window->DC, 0, 0, plat::TPixelView{reinterpret_cast<uint8_t*>(&pixel), 1, 1});
+        EXPECT_EQ(hl::State(window->Handle).Presents, 1u) << "the context draws onto its own window";
         EXPECT_NE(DefaultFont, 0u);
-        EXPECT_EQ(window->DC.Font, DefaultFont);
+        EXPECT_EQ(plat::SelectedFont(window->DC), DefaultFont);
     }
     plat::TFontId font = DefaultFont;
     InitStdWin();
@@ -200,6 +202,23 @@ TEST_F(StdWinTest, FailedCreationReleasesTheWindowAndPassesTheErrorOn) {
     EXPECT_THROW(NewWindow<TFailsToCreate>(), std::runtime_error);
     EXPECT_EQ(TProbe::Released(), 1);
     EXPECT_TRUE(hl::Windows().empty());
+}
+
+// A window the desktop refuses stops the creation with the platform's reason,
+// before any hook runs on a window that is not there.
+TEST_F(StdWinTest, AWindowTheDesktopRefusesStopsCreationWithTheReason) {
+    hl::RefuseNextWindow("the display is full");
+    try {
+        NewWindow<TProbe>();
+        FAIL() << "created without a window";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot create a window: the display is full");
+    }
+    EXPECT_EQ(plat::LastError(), "the display is full");
+    EXPECT_EQ(TProbe::Released(), 1);
+    EXPECT_TRUE(hl::Windows().empty());
+    TProbe* next = NewWindow<TProbe>();
+    EXPECT_NE(next->Handle, 0u) << "only the one creation was refused";
 }
 
 TEST_F(StdWinTest, QuitTakenByTheLoopDoesNotEndRun) {

@@ -1,24 +1,17 @@
-// Running the programs users run: a command line to its end with what it
-// printed, or a program in the background that a test drives and waits for.
+// Running the programs users run, through the shell: a command line to its
+// end with what it printed, or a program in the background that a test drives
+// and waits for.
 #pragma once
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/temp_dir.h"
 
 namespace test_support {
 
@@ -27,12 +20,7 @@ struct TRun {
     std::string Out, Err;
 };
 
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadText(const std::filesystem::path& path) { return ReadFileText(path.string()); }
 
 // The text as one shell word.
 inline std::string Quoted(const std::string& text) {
@@ -47,23 +35,19 @@ inline std::string BuiltProgram(const std::string& name) {
     return (std::filesystem::path(build ? build : ".") / name).string();
 }
 
-inline int StatusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-    return -1;
+// The exit status a file written by the shell's "echo $?" holds; -1 without one.
+inline int StatusIn(const std::filesystem::path& file) {
+    const std::string text = ReadText(file);
+    return text.empty() ? -1 : std::atoi(text.c_str());
 }
 
 // Runs a shell command line to its end, keeping what it printed.
 inline TRun RunShell(const std::string& command) {
-    char pattern[] = "/tmp/leafkit-run-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
-    const std::string line = "(" + command + ") >" + Quoted((folder / "out").string()) + " 2>" + Quoted((folder / "err").string());
-    TRun run;
-    run.Status = StatusOf(std::system(line.c_str()));
-    run.Out = ReadText(folder / "out");
-    run.Err = ReadText(folder / "err");
-    std::filesystem::remove_all(folder);
-    return run;
+    TTempDir folder;
+    const std::string line = "(" + command + ") >" + Quoted(folder / "out") + " 2>" + Quoted(folder / "err") +
+                             "; echo $? >" + Quoted(folder / "status");
+    std::system(line.c_str());
+    return TRun{StatusIn(folder.Path / "status"), ReadText(folder.Path / "out"), ReadText(folder.Path / "err")};
 }
 
 // Polls the condition until it holds or the time is up; the last answer.
@@ -76,60 +60,59 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
-// A program running in the background with extra environment variables, its
-// output kept in files; killed when the test lets go of it still running.
+// A program running in the background with extra environment variables
+// ("NAME=value"), its output kept in files; killed when the test lets go of
+// it still running. A shell of its own waits for it and writes its status.
 class TChild {
 public:
+    // Its files are outputFolder/<program name>.out, .err, .pid and .status.
     TChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-           const std::filesystem::path& outputFolder)
-        : OutPath(outputFolder / "child.out"), ErrPath(outputFolder / "child.err") {
-        std::vector<std::string> environment(extraEnvironment);
-        for (char** e = environ; *e; ++e) environment.emplace_back(*e);  // the first of a name wins
-        std::vector<char*> args, env;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
-        args.push_back(nullptr);
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawnp(&Pid, args[0], &files, nullptr, args.data(), env.data()) != 0) Pid = -1;
-        posix_spawn_file_actions_destroy(&files);
+           const std::filesystem::path& outputFolder) {
+        const std::filesystem::path stem = outputFolder / std::filesystem::path(argv.at(0)).filename();
+        OutPath = stem.string() + ".out";
+        ErrPath = stem.string() + ".err";
+        PidPath = stem.string() + ".pid";
+        StatusPath = stem.string() + ".status";
+        std::filesystem::remove(StatusPath);
+        std::filesystem::remove(PidPath);
+        std::string program;
+        for (const std::string& assignment : extraEnvironment) {
+            const size_t equals = assignment.find('=');
+            program += assignment.substr(0, equals + 1) + Quoted(assignment.substr(equals + 1)) + " ";
+        }
+        for (const std::string& arg : argv) program += Quoted(arg) + " ";
+        const std::string line = "(" + program + ">" + Quoted(OutPath) + " 2>" + Quoted(ErrPath) + " & echo $! >" +
+                                 Quoted(PidPath) + "; wait $!; echo $? >" + Quoted(StatusPath) + ") >/dev/null 2>&1 &";
+        std::system(line.c_str());
+        WaitUntil([&] { return !ReadText(PidPath).empty(); }, std::chrono::seconds(10));
+        Pid = StatusIn(PidPath);
     }
+    // Asked to end first, as a session ends its programs (an X server
+    // killed outright leaves its display's lock behind, which servers
+    // starting at the same time can then both take); killed if it will not.
     ~TChild() {
-        if (Running()) {
-            ::kill(Pid, SIGKILL);
+        for (const char* signal : {"TERM", "KILL"}) {
+            if (!Running()) return;
+            std::system(("kill -" + std::string(signal) + " " + std::to_string(Pid) + " 2>/dev/null").c_str());
             Wait(std::chrono::seconds(5));
         }
     }
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
 
-    pid_t Pid = -1;
+    int Pid = -1;
 
-    bool Running() {
-        if (Pid <= 0 || Ended) return false;
-        int status = 0;
-        if (::waitpid(Pid, &status, WNOHANG) == Pid) {
-            Ended = true;
-            Status = StatusOf(status);
-        }
-        return !Ended;
-    }
+    bool Running() const { return Pid > 0 && StatusIn(StatusPath) < 0; }
     // The exit status once the program ends within the time, else -1.
-    int Wait(std::chrono::milliseconds patience) {
+    int Wait(std::chrono::milliseconds patience) const {
         WaitUntil([this] { return !Running(); }, patience);
-        return Ended ? Status : -1;
+        return StatusIn(StatusPath);
     }
     std::string Out() const { return ReadText(OutPath); }
     std::string Err() const { return ReadText(ErrPath); }
 
 private:
-    std::filesystem::path OutPath, ErrPath;
-    bool Ended = false;
-    int Status = -1;
+    std::string OutPath, ErrPath, PidPath, StatusPath;
 };
 
 }  // namespace test_support

@@ -5,10 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 class Tool : public ::testing::Test {
@@ -22,19 +21,10 @@ protected:
 
     // Runs the tool; returns its exit status and fills Out and Err.
     int Run(const std::string& args) {
-        std::string command = "'" + Program + "' " + args + " >'" + (Dir / "out") + "' 2>'" + (Dir / "err") +
-                              "'; echo $? >'" + (Dir / "rc") + "'";
-        if (std::system(command.c_str()) != 0) return -1;
-        Out = Slurp(Dir / "out");
-        Err = Slurp(Dir / "err");
-        return std::stoi(Slurp(Dir / "rc"));
-    }
-
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        const test_support::TRun run = test_support::RunShell(test_support::Quoted(Program) + " " + args);
+        Out = run.Out;
+        Err = run.Err;
+        return run.Status;
     }
 
     TTempDir Dir;

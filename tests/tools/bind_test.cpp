@@ -6,8 +6,9 @@
 #include <numeric>
 
 #include "book/loading.h"
-#include "platform/attached.h"
+#include "platform/posix/attached.h"
 #include "platform/platform.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/binding.h"
 #include "tools/bookwriter.h"
@@ -125,10 +126,9 @@ TEST(AttachedBook, ABoundExecutableReadsItsBookInPlace) {
     WriteFileBytes(dir / "book.bin", {1, 2, 3});  // in the bound program's working directory
     BindBook(fs::read_symlink("/proc/self/exe"), dir / "attached.bin", dir / "bound-tests");
 
-    std::string command = "cd '" + dir.Path.string() + "' && LEAFKIT_EXPECTED_BOOK='" + (dir / "attached.bin") +
-                          "' ./bound-tests --gtest_filter=AttachedBook.* >log 2>&1";
-    int status = std::system(command.c_str());
-    std::vector<uint8_t> log = ReadFileBytes(dir / "log");
-    EXPECT_EQ(status, 0) << std::string(log.begin(), log.end());
-    EXPECT_NE(std::string(log.begin(), log.end()).find("[  PASSED  ] 1 test"), std::string::npos);
+    const test_support::TRun run = test_support::RunShell("cd " + test_support::Quoted(dir.Path.string()) +
+                                                          " && LEAFKIT_EXPECTED_BOOK=" + test_support::Quoted(dir / "attached.bin") +
+                                                          " ./bound-tests --gtest_filter=AttachedBook.*");
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("[  PASSED  ] 1 test"), std::string::npos);
 }

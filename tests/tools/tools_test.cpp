@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "book/bookstyle.h"
 #include "book/paraclasses.h"
 #include "graphics/embed.h"
 #include "platform/platform.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 #include "tools/bookwriter.h"
 #include "tools/pngfile.h"
 
@@ -21,17 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::TRun;
 
 std::string WithoutSpaces(std::string text) {
     std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
@@ -40,33 +29,22 @@ std::string WithoutSpaces(std::string text) {
 
 class RenderToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        plat::Start(plat::TBackendKind::Headless);
-        // Unique per run: builds and checkouts may run these tests side by side.
-        std::random_device random;
-        Dir = fs::temp_directory_path() / ("leafkit-render-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    void SetUp() override { plat::Start(plat::TBackendKind::Headless); }
 
     // Runs leafkit-tool with the arguments through the shell, keeping what it
     // printed; `environment` comes before the command ("NAME='value' ...").
     TRun Tool(const std::string& arguments, const std::string& environment = "") {
-        const char* build = std::getenv("LEAFKIT_BUILD_DIR");
-        std::string tool = std::string(build ? build : ".") + "/leafkit-tool";
-        std::string command = environment + " '" + tool + "' " + arguments + " >'" + (Dir / "out").string() + "' 2>'" +
-                              (Dir / "err").string() + "'; echo $? >'" + (Dir / "status").string() + "'";
-        std::system(command.c_str());
-        return {std::stoi(ReadText(Dir / "status")), ReadText(Dir / "out"), ReadText(Dir / "err")};
+        return test_support::RunShell(environment + " " + test_support::Quoted(test_support::BuiltProgram("leafkit-tool")) +
+                                      " " + arguments);
     }
 
     std::string Save(const std::vector<uint8_t>& bytes, const std::string& name) {
-        fs::path path = Dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path.string();
+        WriteFileBytes(Temp / name, bytes);
+        return Temp / name;
     }
 
-    fs::path Dir;
+    TTempDir Temp;
+    const fs::path& Dir = Temp.Path;
 };
 
 constexpr uint16_t kLinkStyle = BuiltInStyles;
@@ -197,7 +175,7 @@ TEST_F(RenderToolTest, InterfaceImagesWritesTheSourceAndEveryPictureAtItsSizeAnd
     const std::string source = (Dir / "pixels.cpp").string(), pictures = (Dir / "pictures").string();
     TRun run = Tool("interface-images '" + source + "' --png '" + pictures + "'");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(ReadText(source).find("const TEmbeddedBlock BoxBlock = {"), std::string::npos);
+    EXPECT_NE(ReadFileText(source).find("const TEmbeddedBlock BoxBlock = {"), std::string::npos);
     const TPngImage box = ReadPng(pictures + "/BoxImage.png");
     EXPECT_EQ(box.Width, 390);
     EXPECT_EQ(box.Height, 158);

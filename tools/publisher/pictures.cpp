@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixelrows.h"
 #include "tools/artcanvas.h"
 
 namespace {
@@ -123,23 +124,23 @@ TImageDescription DigitImage(plat::TFontId font, char digit, int32_t colour, uin
     const std::string text(1, digit);
     const plat::TFontMetrics metrics = plat::FontMetrics(font);
     const int32_t width = plat::TextWidth(font, text), height = metrics.Height;
-    std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < bgra.size(); i += 4) {
-        bgra[i] = uint8_t(key);
-        bgra[i + 1] = uint8_t(key >> 8);
-        bgra[i + 2] = uint8_t(key >> 16);
-    }
-    plat::TDeviceContext dc = plat::MemoryContext({bgra.data(), width, height});
-    plat::SelectFont(dc, font);
-    dc.TextColour = uint32_t(colour);
-    plat::DrawText(dc, 0, 0, text);
+    const plat::TPixelBuffer buffer = plat::CreatePixelBuffer(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = plat::BottomUpPixel(buffer.View, x, y);
+            p[0] = uint8_t(key), p[1] = uint8_t(key >> 8), p[2] = uint8_t(key >> 16);
+        }
+    plat::SelectFont(buffer.Context, font);
+    plat::SetTextColour(buffer.Context, uint32_t(colour));
+    plat::DrawText(buffer.Context, 0, 0, text);
     TImageDescription image{width, height, metrics.Ascent, 0, {}};
     image.Pixels.resize(size_t(width) * size_t(height));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &bgra[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            const uint8_t* p = plat::BottomUpPixel(buffer.View, x, y);
             image.Pixels[size_t(y) * size_t(width) + size_t(x)] = RgbPixel(p[2], p[1], p[0]);
         }
+    plat::DeletePixelBuffer(buffer);
     return image;
 }
 

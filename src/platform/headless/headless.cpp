@@ -1,7 +1,8 @@
 // The headless backend: windows in memory on a virtual screen, a virtual clock
-// and input from a script. It keeps the rules of a desktop (activation,
-// z-order, capture, coalesced timer ticks, pending paints) so that programs
-// behave under it as they do on a real screen.
+// and input from a script, a settings store in memory and a printer that
+// records its jobs. It keeps the native rules of a desktop (z-order, which
+// window the mouse is over, the timer schedule); the front end keeps the rest
+// as for every backend, so programs behave under it as on a real screen.
 #include "platform/headless/headless.h"
 
 #include <algorithm>
@@ -10,14 +11,19 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/backend.h"
-#include "platform/events.h"
+#include "platform/pixelrows.h"
+#include "platform/settingstree.h"
 
 namespace plat::headless {
 namespace {
 
 constexpr uint32_t MinimumTimerInterval = 10;
+constexpr int32_t DefaultScreenWidth = 1024, DefaultScreenHeight = 768;
+constexpr uint32_t DefaultStartTicks = 100000;
+constexpr int32_t DefaultPrinterDpi = 300;
 
 struct TWindow {
     TWindowId Id = 0;
@@ -26,8 +32,7 @@ struct TWindow {
 };
 
 struct TTimer {
-    TWindowId Window = 0;
-    uint32_t Id = 0;
+    TTimerKey Key;
     uint32_t Interval = 0;
     uint32_t Due = 0;
 };
@@ -35,10 +40,6 @@ struct TTimer {
 // A buffer pixel is four bytes, blue first; on a little-endian machine that is
 // the recorded 32-bit value itself, so rows move with one copy each.
 static_assert(std::endian::native == std::endian::little);
-
-void CopyPixels(void* to, const void* from, int32_t count) {
-    if (count > 0) std::memcpy(to, from, size_t(count) * 4);
-}
 
 void ResizeImage(TShownImage& image, int32_t width, int32_t height) {
     TShownImage resized;
@@ -48,6 +49,20 @@ void ResizeImage(TShownImage& image, int32_t width, int32_t height) {
     for (int32_t y = 0; y < std::min(height, image.Height); ++y)
         for (int32_t x = 0; x < std::min(width, image.Width); ++x) resized.Pixels[size_t(y) * size_t(width) + size_t(x)] = image.At(x, y);
     image = std::move(resized);
+}
+
+// Copies a bottom-up buffer into a top-down picture at (x, y), clipped.
+void CopyOnto(TShownImage& image, int32_t x, int32_t y, const TPixelView& source) {
+    ForEachPlacedRow(source, x, y, image.Width, image.Height, [&](int32_t row, int32_t column, const uint8_t* from, int32_t count) {
+        std::memcpy(image.Pixels.data() + size_t(row) * size_t(image.Width) + size_t(column), from, size_t(count) * 4);
+    });
+}
+
+TShownImage ImageOf(const TPixelView& source) {
+    TShownImage image;
+    ResizeImage(image, std::max(source.Width, 0), std::max(source.Height, 0));
+    CopyOnto(image, 0, 0, source);
+    return image;
 }
 
 // Maps a key to the character typing it gives without shift, or 0.
@@ -65,16 +80,91 @@ uint8_t CharOfKey(uint32_t key) {
     }
 }
 
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lowered;
-}
+// A printer that keeps every job it is sent, and answers the printer choice
+// as the test scripted it.
+class TRecordingPrinter final : public TPrintService {
+public:
+    void Reset() {
+        Present = true;
+        Dpi = TPoint{DefaultPrinterDpi, DefaultPrinterDpi};
+        Answers.clear();
+        Requests.clear();
+        Jobs.clear();
+        Open.clear();
+        NextPrinter = 1;
+    }
 
-std::pair<std::string, std::string> SettingKey(std::string_view section, std::string_view name) {
-    return {Lowered(section), Lowered(name)};
-}
+    TPrintAnswer Choose(const TPrintRequest& request) override {
+        Requests.push_back(request);
+        if (!Present) return TPrintAnswer{.Choice = TPrintChoice::NoPrinter, .Range = {}, .Printer = 0};
+        TPrintAnswer answer{.Choice = TPrintChoice::Confirmed, .Range = request.Start, .Printer = 0};
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+        }
+        if (answer.Choice == TPrintChoice::Confirmed) answer.Printer = NextPrinter++;
+        return answer;
+    }
+
+    TPoint Resolution(TPrinterId printer) override { return printer ? Dpi : TPoint{}; }
+
+    bool StartJob(TPrinterId printer, std::string_view name) override {
+        if (!printer || Open.count(printer)) return false;
+        Jobs.push_back(TPrintJob{.Name = std::string(name), .Resolution = Dpi, .Pages = {}, .Ended = false});
+        Open[printer] = TOpenJob{Jobs.size() - 1, false};
+        return true;
+    }
+
+    bool StartPage(TPrinterId printer) override {
+        TOpenJob* job = OpenJob(printer);
+        if (!job || job->InPage) return false;
+        Jobs[job->Index].Pages.emplace_back();
+        job->InPage = true;
+        return true;
+    }
+
+    bool PrintImage(TPrinterId printer, int32_t x, int32_t y, const TPixelView& image) override {
+        TOpenJob* job = OpenJob(printer);
+        if (!job || !job->InPage) return false;
+        Jobs[job->Index].Pages.back().Images.push_back(TPrintedImage{x, y, ImageOf(image)});
+        return true;
+    }
+
+    bool EndPage(TPrinterId printer) override {
+        TOpenJob* job = OpenJob(printer);
+        if (!job || !job->InPage) return false;
+        job->InPage = false;
+        return true;
+    }
+
+    bool EndJob(TPrinterId printer) override {
+        TOpenJob* job = OpenJob(printer);
+        if (!job || job->InPage) return false;
+        Jobs[job->Index].Ended = true;
+        Open.erase(printer);
+        return true;
+    }
+
+    void Release(TPrinterId printer) override { Open.erase(printer); }
+
+    bool Present = true;
+    TPoint Dpi{DefaultPrinterDpi, DefaultPrinterDpi};
+    std::deque<TPrintAnswer> Answers;
+    std::vector<TPrintRequest> Requests;
+    std::vector<TPrintJob> Jobs;
+
+private:
+    struct TOpenJob {
+        size_t Index = 0;
+        bool InPage = false;
+    };
+    TOpenJob* OpenJob(TPrinterId printer) {
+        auto found = Open.find(printer);
+        return found == Open.end() ? nullptr : &found->second;
+    }
+    std::map<TPrinterId, TOpenJob> Open;
+    TPrinterId NextPrinter = 1;
+};
 
 class THeadless final : public TBackend {
 public:
@@ -87,11 +177,11 @@ public:
         ZOrder.clear();
         Timers.clear();
         Script.clear();
-        Queue.Clear();
         Links.clear();
-        Settings.clear();
-        Active = Capture = 0;
-        NextWindow = 1;
+        Store = std::make_unique<settings::TMemoryStore>();
+        Printer.Reset();
+        Refusal.clear();
+        Capture = 0;
     }
 
     // ---- Script and world, for the control functions
@@ -100,9 +190,11 @@ public:
     size_t ScriptLength() const { return Script.size(); }
     void ClearScript() { Script.clear(); }
     uint32_t Now() const { return Clock; }
-    size_t PendingEvents() const { return Queue.Size(); }
     TCursor CurrentCursor() const { return Shape; }
     const std::vector<std::string>& OpenedLinks() const { return Links; }
+    void UseStore(std::unique_ptr<TSettingsStore> store) { Store = std::move(store); }
+    void RefuseNextWindow(std::string why) { Refusal = std::move(why); }
+    TRecordingPrinter& RecordingPrinter() { return Printer; }
 
     std::vector<TWindowId> WindowIds() const {
         std::vector<TWindowId> ids;
@@ -121,13 +213,13 @@ public:
         return w ? w->Shown : none;
     }
 
+    // Each tick that falls due is reported; the front end keeps the first of
+    // a timer queued until it is taken and lets later ones coalesce into it.
     void AdvanceClock(uint32_t ms) {
         uint32_t end = Clock + ms;
         while (TTimer* timer = NextDue(end)) {
             Clock = timer->Due;
-            if (!Queue.HoldsTimer(timer->Window, timer->Id))
-                Queue.Push(TEvent{.Kind = TEventKind::Timer, .Window = timer->Window, .TimerId = timer->Id});
-            // The tick waits in the queue until after this call: later ticks coalesce into it.
+            front::TimerTicked(timer->Key);
             uint32_t behind = end - timer->Due;
             timer->Due += (behind / timer->Interval + 1) * timer->Interval;
         }
@@ -146,9 +238,9 @@ public:
 
     void Press(uint8_t button, TEventKind kind) {
         TWindowId target = MouseTarget();
-        if (target && !Capture && target != Active) {
+        if (target && !Capture && target != front::ActiveWindow()) {
             Raise(target);
-            Activate(target);
+            front::Focused(target);
         }
         SendMouse(kind, button);
     }
@@ -157,24 +249,25 @@ public:
         TWindowId target = MouseTarget();
         TWindow* w = Find(target);
         if (!w) return;
-        Queue.Push(TEvent{.Kind = kind,
-                          .Window = target,
-                          .X = Cursor.X - w->State.Rect.Left,
-                          .Y = Cursor.Y - w->State.Rect.Top,
-                          .Button = button});
+        front::Post(TEvent{.Kind = kind,
+                           .Window = target,
+                           .X = Cursor.X - w->State.Rect.Left,
+                           .Y = Cursor.Y - w->State.Rect.Top,
+                           .Button = button});
     }
 
     void SendKey(uint32_t key, bool down) {
-        if (!Active) return;
-        Queue.Push(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = Active, .Key = key});
+        const TWindowId active = front::ActiveWindow();
+        if (!active) return;
+        front::Post(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = active, .Key = key});
         uint8_t c = CharOfKey(key);
-        if (down && c) Queue.Push(TEvent{.Kind = TEventKind::Char, .Window = Active, .Char = c});
+        if (down && c) front::Post(TEvent{.Kind = TEventKind::Char, .Window = active, .Char = c});
     }
 
-    void LoseActivation() { Activate(0); }
+    void LoseActivation() { front::Unfocused(front::ActiveWindow()); }
 
     void RequestClose(TWindowId id) {
-        if (Find(id)) Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id});
+        if (Find(id)) front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
     }
 
     // ---- Backend
@@ -182,7 +275,12 @@ public:
     TBackendKind Kind() const override { return TBackendKind::Headless; }
     uint32_t TickCount() override { return Clock; }
 
+    // Ids count up over the whole run, as a desktop's do.
     TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height) override {
+        if (!Refusal.empty()) {
+            front::Fail(std::exchange(Refusal, std::string()));
+            return 0;
+        }
         auto w = std::make_unique<TWindow>();
         w->Id = NextWindow++;
         w->State.Exists = true;
@@ -195,31 +293,27 @@ public:
     }
 
     void DestroyWindow(TWindowId id) override {
-        if (!Find(id)) return;
-        if (Active == id) Active = 0;
         if (Capture == id) Capture = 0;
-        std::erase_if(Timers, [id](const TTimer& t) { return t.Window == id; });
+        std::erase_if(Timers, [id](const TTimer& t) { return t.Key.Window == id; });
         std::erase(ZOrder, id);
         std::erase_if(Windows, [id](const auto& w) { return w->Id == id; });
-        Queue.ForgetWindow(id);
     }
 
-    void ShowWindow(TWindowId id) override {
+    bool ShowWindow(TWindowId id) override {
         TWindow* w = Find(id);
-        if (!w) return;
+        if (!w) return false;
         bool appears = !w->State.Visible || w->State.Minimised;
         w->State.Visible = true;
         w->State.Minimised = false;
         Raise(id);
-        Activate(id);
-        if (appears) Queue.Invalidate(id);
+        return appears;
     }
 
     void MinimiseWindow(TWindowId id) override {
         TWindow* w = Find(id);
         if (!w) return;
         w->State.Minimised = true;
-        if (Active == id) Activate(0);
+        front::Unfocused(id);
     }
 
     void MoveWindow(TWindowId id, int32_t x, int32_t y) override {
@@ -232,7 +326,6 @@ public:
     void ResizeWindow(TWindowId id, int32_t width, int32_t height) override {
         TWindow* w = Find(id);
         if (!w) return;
-        width = std::max(width, 0), height = std::max(height, 0);
         TRect& r = w->State.Rect;
         bool changed = r.Right - r.Left != width || r.Bottom - r.Top != height;
         r.Right = r.Left + width;
@@ -240,7 +333,7 @@ public:
         Raise(id);
         if (!changed) return;
         ResizeImage(w->Shown, width, height);
-        if (w->State.Visible) Queue.Invalidate(id);
+        if (w->State.Visible) front::Exposed(id);
     }
 
     TRect WindowRect(TWindowId id) override {
@@ -263,128 +356,62 @@ public:
         for (const TPixelView& icon : icons) w->State.IconSizes.push_back(TPoint{icon.Width, icon.Height});
     }
 
-    TWindowId ActiveWindow() override { return Active; }
-
-    void ActivateWindow(TWindowId id) override {
-        if (!Find(id)) return;
-        Raise(id);
-        Activate(id);
-    }
-
-    bool WindowExists(TWindowId id) override { return Find(id) != nullptr; }
-
-    void InvalidateWindow(TWindowId id) override {
-        if (Find(id)) Queue.Invalidate(id);
-    }
-    bool NeedsPaint(TWindowId id) override { return Queue.NeedsPaint(id); }
-    void ValidateWindow(TWindowId id) override { Queue.Validate(id); }
+    void ActivateWindow(TWindowId id) override { Raise(id); }
 
     void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
         TWindow* w = Find(id);
-        if (!w || !source.Pixels) return;
-        TShownImage& image = w->Shown;
-        int32_t x0 = std::max(x, 0), x1 = std::min(x + source.Width, image.Width);
-        int32_t y0 = std::max(y, 0), y1 = std::min(y + source.Height, image.Height);
-        for (int32_t row = y0; row < y1; ++row) {
-            const uint8_t* from = source.Pixels + (size_t(source.Height - 1 - (row - y)) * size_t(source.Width) + size_t(x0 - x)) * 4;
-            uint32_t* to = image.Pixels.data() + size_t(row) * size_t(image.Width);
-            CopyPixels(to + x0, from, x1 - x0);
-        }
+        if (!w) return;
+        CopyOnto(w->Shown, x, y, source);
         ++w->State.Presents;
     }
 
-    void ReadWindow(TWindowId id, int32_t x, int32_t y, const TPixelView& into) override {
-        TWindow* w = Find(id);
-        if (!w || !into.Pixels) return;
-        const TShownImage& image = w->Shown;
-        int32_t x0 = std::max(x, 0), x1 = std::min(x + into.Width, image.Width);
-        int32_t y0 = std::max(y, 0), y1 = std::min(y + into.Height, image.Height);
-        for (int32_t row = y0; row < y1; ++row) {
-            uint8_t* to = into.Pixels + (size_t(into.Height - 1 - (row - y)) * size_t(into.Width) + size_t(x0 - x)) * 4;
-            CopyPixels(to, &image.Pixels[size_t(row) * size_t(image.Width) + size_t(x0)], x1 - x0);
-        }
-    }
-
-    void SetCapture(TWindowId id) override {
-        if (!Find(id) || Capture == id) return;
-        ReleaseCapture();
-        Capture = id;
-    }
-
-    void ReleaseCapture() override {
-        if (!Capture) return;
-        Queue.Push(TEvent{.Kind = TEventKind::CaptureLost, .Window = Capture});
-        Capture = 0;
-    }
-
-    TWindowId CaptureWindow() override { return Capture; }
-
+    void CaptureMouse(TWindowId id) override { Capture = id; }
     void SetCursor(TCursor cursor) override { Shape = cursor; }
     TPoint CursorPos() override { return Cursor; }
     TPoint ScreenSize() override { return Screen; }
 
-    void StartTimer(TWindowId id, uint32_t timerId, uint32_t ms) override {
-        if (!Find(id)) return;
-        StopTimer(id, timerId);
+    void StartTimer(TTimerKey key, uint32_t ms) override {
+        StopTimer(key);
         uint32_t interval = std::max(ms, MinimumTimerInterval);
-        Timers.push_back(TTimer{id, timerId, interval, Clock + interval});
+        Timers.push_back(TTimer{key, interval, Clock + interval});
     }
 
-    void StopTimer(TWindowId id, uint32_t timerId) override {
-        std::erase_if(Timers, [&](const TTimer& t) { return t.Window == id && t.Id == timerId; });
+    void StopTimer(TTimerKey key) override {
+        std::erase_if(Timers, [&](const TTimer& t) { return t.Key == key; });
     }
 
-    TEvent WaitEvent() override {
-        TEvent event;
-        while (!Queue.TakeAny(event)) {
+    // Waiting without a limit runs the next script step; with none left the
+    // program would wait for ever, which ends the session with TStall.
+    // Waiting with a limit lets the clock run on to the next tick due in it.
+    bool AwaitEvents(uint32_t timeoutMs) override {
+        if (timeoutMs == WaitForever) {
             if (Script.empty())
                 throw TStall("headless: the program waits for an event, but the event queue and the input script are empty (virtual time " +
                              std::to_string(Clock) + " ms, " + std::to_string(Windows.size()) + " windows)");
             auto step = std::move(Script.front());
             Script.pop_front();
             step();
+            return true;
         }
-        return event;
-    }
-
-    bool PollEvent(TWindowId id, TEvent& event) override {
-        if (Queue.TakeFor(id, event)) return true;
-        AdvanceClock(1);
+        const uint32_t end = Clock + timeoutMs;
+        if (const TTimer* next = NextDue(end)) {
+            AdvanceClock(next->Due - Clock);
+            return true;
+        }
+        Clock = end;
         return false;
     }
 
-    // The clock runs on from tick to tick until one of this window's events
-    // is queued or the timeout is up; the script waits for a WaitEvent.
-    bool WaitWindowEvent(TWindowId id, uint32_t timeoutMs, TEvent& event) override {
-        const uint32_t end = Clock + timeoutMs;
-        while (!Queue.TakeFor(id, event)) {
-            const TTimer* next = NextDue(end);
-            if (!next) {
-                Clock = end;
-                return false;
-            }
-            AdvanceClock(next->Due - Clock);
-        }
-        return true;
-    }
-
-    void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
-
-    std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name) override {
-        auto found = Settings.find(SettingKey(section, name));
-        if (found == Settings.end()) return std::nullopt;
-        return found->second;
-    }
-
-    bool WriteSettingValue(std::string_view section, std::string_view name, std::string_view value) override {
-        Settings[SettingKey(section, name)] = std::string(value);
-        return true;
-    }
+    void PumpEvents() override {}
+    void PollFoundNothing() override { AdvanceClock(1); }
 
     bool OpenExternal(std::string_view link) override {
         Links.emplace_back(link);
         return true;
     }
+
+    TSettingsStore& Settings() override { return *Store; }
+    TPrintService& Printing() override { return Printer; }
 
 private:
     TWindow* Find(TWindowId id) {
@@ -396,13 +423,6 @@ private:
     void Raise(TWindowId id) {
         std::erase(ZOrder, id);
         ZOrder.push_back(id);
-    }
-
-    void Activate(TWindowId id) {
-        if (id == Active) return;
-        if (Active) Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = Active, .Active = false});
-        Active = id;
-        if (id) Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = id, .Active = true});
     }
 
     // The capture window, else the topmost shown window under the cursor.
@@ -428,32 +448,32 @@ private:
         return next;
     }
 
-    TPoint Screen{1024, 768};
-    uint32_t Clock = 100000;
+    TPoint Screen{DefaultScreenWidth, DefaultScreenHeight};
+    uint32_t Clock = DefaultStartTicks;
     TPoint Cursor;
     TCursor Shape = TCursor::Arrow;
     std::vector<std::unique_ptr<TWindow>> Windows;  // oldest first
     std::vector<TWindowId> ZOrder;                   // topmost last
     std::vector<TTimer> Timers;
     std::deque<std::function<void()>> Script;
-    TEventQueue Queue;
     std::vector<std::string> Links;
-    std::map<std::pair<std::string, std::string>, std::string> Settings;  // by names in lower case
-    TWindowId Active = 0, Capture = 0, NextWindow = 1;
+    std::unique_ptr<TSettingsStore> Store = std::make_unique<settings::TMemoryStore>();
+    TRecordingPrinter Printer;
+    std::string Refusal;  // why the next window creation fails
+    TWindowId Capture = 0, NextWindow = 1;
 };
 
+// Never destroyed, as the front end: buffers it made are released at exit.
 THeadless& World() {
-    static THeadless world;
+    static THeadless& world = *new THeadless;
     return world;
 }
 
 }  // namespace
 
-TBackend& Instance() { return World(); }
-
 void Reset(int32_t screenWidth, int32_t screenHeight, uint32_t startTicks) {
     World().Reset(screenWidth, screenHeight, startTicks);
-    UseBackend(&World());
+    front::Use(World());
 }
 
 uint32_t Now() { return World().Now(); }
@@ -515,6 +535,35 @@ TWindowState State(TWindowId window) { return World().State(window); }
 const TShownImage& Shown(TWindowId window) { return World().Shown(window); }
 TCursor CurrentCursor() { return World().CurrentCursor(); }
 std::vector<std::string> OpenedLinks() { return World().OpenedLinks(); }
-size_t PendingEvents() { return World().PendingEvents(); }
+size_t PendingEvents() { return front::QueuedEvents(); }
+
+void RefuseNextWindow(const std::string& why) { World().RefuseNextWindow(why); }
+
+void UseSettingsFolder(const std::string& folder) {
+    World().UseStore(folder.empty() ? std::make_unique<settings::TMemoryStore>() : FolderSettings(folder));
+}
+
+void SetPrinter(int32_t dpiX, int32_t dpiY) {
+    World().RecordingPrinter().Present = true;
+    World().RecordingPrinter().Dpi = TPoint{dpiX, dpiY};
+}
+void RemovePrinter() { World().RecordingPrinter().Present = false; }
+void ConfirmPrint(TPageRange range) {
+    World().RecordingPrinter().Answers.push_back(TPrintAnswer{.Choice = TPrintChoice::Confirmed, .Range = range, .Printer = 0});
+}
+void CancelPrint() { World().RecordingPrinter().Answers.push_back(TPrintAnswer{.Choice = TPrintChoice::Cancelled, .Range = {}, .Printer = 0}); }
+std::vector<TPrintRequest> PrintRequests() { return World().RecordingPrinter().Requests; }
+std::vector<TPrintJob> PrintJobs() { return World().RecordingPrinter().Jobs; }
 
 }  // namespace plat::headless
+
+namespace plat {
+
+TBackend& HeadlessBackend() { return headless::World(); }
+
+TBackend& StartHeadlessBackend() {
+    headless::World().Reset(headless::DefaultScreenWidth, headless::DefaultScreenHeight, headless::DefaultStartTicks);
+    return headless::World();
+}
+
+}  // namespace plat

@@ -71,4 +71,37 @@ TCursor CurrentCursor();
 std::vector<std::string> OpenedLinks();      // links handed to OpenExternal
 size_t PendingEvents();
 
+// The next window creation fails, as a desktop may refuse one, for this reason.
+void RefuseNextWindow(const std::string& why);
+
+// ---- Settings: in memory, empty at every Reset, unless pointed at a folder,
+// where the store is a file of the system's own kind; "" goes back to an empty
+// store in memory.
+void UseSettingsFolder(const std::string& folder);
+
+// ---- Printing
+// The printer of the world: after Reset one of 300 x 300 dots per inch.
+void SetPrinter(int32_t dpiX, int32_t dpiY);
+void RemovePrinter();  // no printer set up: choices answer NoPrinter
+// How the coming printer choices are answered, in order; once these are used
+// up a choice is confirmed with the range it starts with.
+void ConfirmPrint(TPageRange range);
+void CancelPrint();
+
+struct TPrintedImage {
+    int32_t X = 0, Y = 0;  // where it was copied on the page
+    TShownImage Image;
+};
+struct TPrintedPage {
+    std::vector<TPrintedImage> Images;
+};
+struct TPrintJob {
+    std::string Name;
+    TPoint Resolution;  // dots per inch of the printer at the time
+    std::vector<TPrintedPage> Pages;
+    bool Ended = false;
+};
+std::vector<TPrintRequest> PrintRequests();  // what each choice was asked, in order
+std::vector<TPrintJob> PrintJobs();
+
 }  // namespace plat::headless

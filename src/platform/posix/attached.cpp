@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/attached.h"
+#include "platform/posix/attached.h"
 #include "platform/platform.h"
 
 namespace plat {

@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "platform/backend.h"
+#include "platform/posix/posix.h"
 
 namespace plat::posix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/posix/posix.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/attached.h"
+#include "platform/posix/attached.h"
 
 #include <algorithm>
 #include <climits>

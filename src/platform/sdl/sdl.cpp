@@ -1,6 +1,6 @@
 // The desktop backend on SDL2: real top-level windows (X11, or Wayland where
-// SDL offers it), per-window event queues over SDL's single queue, repeating
-// timers from SDL's timer thread, capture, cursors and window transfer.
+// SDL offers it), SDL's events translated for the front end, repeating timers
+// from SDL's timer thread, capture, cursors and window transfer.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/events.h"
+#include "platform/pixelrows.h"
+#include "platform/posix/posix.h"
 #include "platform/sdl/x11.h"
 #include "platform/text/text.h"
 
 namespace plat::sdl {
 namespace {
 
-// Timers tick on SDL's timer thread. A tick is pushed only when none of the
-// same timer waits, so at most one per window and id is pending.
+// Timers tick on SDL's timer thread. A tick is pushed into SDL's queue only
+// when none of the same timer waits there; the front end coalesces further.
 struct TTimer {
-    TWindowId Window = 0;
-    uint32_t Id = 0;
+    TTimerKey Key;
     SDL_TimerID Handle = 0;
     bool Pending = false;
 };
@@ -75,10 +75,10 @@ uint32_t KeypadNavigationKey(SDL_Keycode key) {
 uint32_t KeyOf(SDL_Keycode key, Uint16 modifiers) {
     if (!(modifiers & KMOD_NUM))
         if (uint32_t navigation = KeypadNavigationKey(key)) return navigation;
-    if (key >= SDLK_a && key <= SDLK_z) return uint32_t(KeyA + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return uint32_t(Key0 + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return uint32_t(KeyF1 + (key - SDLK_F1));
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return uint32_t(KeyNumpad0 + 1 + (key - SDLK_KP_1));
+    if (key >= SDLK_a && key <= SDLK_z) return KeyA + uint32_t(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return Key0 + uint32_t(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return KeyF1 + uint32_t(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return KeyNumpad0 + 1 + uint32_t(key - SDLK_KP_1);
     switch (key) {
     case SDLK_BACKSPACE: return KeyBackspace;
     case SDLK_TAB: return KeyTab;
@@ -136,7 +136,7 @@ uint32_t NextCodePoint(const char*& s) {
     uint8_t lead = byte();
     ++s;
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    uint32_t c = lead & (extra == 0 ? 0x7F : 0x3F >> extra);
+    uint32_t c = uint32_t(lead) & (extra == 0 ? 0x7Fu : 0x3Fu >> extra);
     if (lead >= 0x80 && extra == 0) return 0xFFFD;
     for (int i = 0; i < extra; ++i, ++s) {
         if ((byte() & 0xC0) != 0x80) return 0xFFFD;
@@ -146,6 +146,7 @@ uint32_t NextCodePoint(const char*& s) {
 }
 
 constexpr uint32_t LostConnectionPollMs = 10;
+constexpr Uint32 MinimumTimerMs = 10;
 
 bool HasEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -201,39 +202,32 @@ public:
 
     TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height) override {
         SDL_Window* window = SDL_CreateWindow("LeafkitWin", x, y, std::max(width, 1), std::max(height, 1), SDL_WINDOW_HIDDEN);
-        if (!window) return 0;
+        if (!window) {
+            front::Fail(std::string("the desktop refused a window: ") + SDL_GetError());
+            return 0;
+        }
         x11::AdoptWindow(window);
         TWindowId id = SDL_GetWindowID(window);
-        Windows.insert(id);
         NativeWindows[id] = x11::NativeWindow(window);
         return id;
     }
 
     void DestroyWindow(TWindowId id) override {
-        if (!Windows.count(id)) return;
-        SDL_Window* window = Find(id);
-        if (Capture == id) {
-            SDL_CaptureMouse(SDL_FALSE);
-            Capture = 0;
-        }
-        if (Active == id) Active = 0;
-        StopTimers([id](const TTimer& t) { return t.Window == id; });
-        if (window) SDL_DestroyWindow(window);
-        Windows.erase(id);
+        StopTimers([id](const TTimer& t) { return t.Key.Window == id; });
+        if (SDL_Window* window = Find(id)) SDL_DestroyWindow(window);
         NativeWindows.erase(id);
         Gone.erase(id);
-        Queue.ForgetWindow(id);
     }
 
-    void ShowWindow(TWindowId id) override {
+    bool ShowWindow(TWindowId id) override {
         SDL_Window* window = Find(id);
-        if (!window) return;
+        if (!window) return false;
         Uint32 flags = SDL_GetWindowFlags(window);
         bool appears = !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED);
         if (flags & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
         SDL_ShowWindow(window);
-        Activate(window, id);
-        if (appears) Queue.Invalidate(id);
+        Activate(window);
+        return appears;
     }
 
     void MinimiseWindow(TWindowId id) override {
@@ -244,10 +238,13 @@ public:
         if (SDL_Window* window = Find(id)) SDL_SetWindowPosition(window, x, y);
     }
 
-    // Raising is left out: on X11 it also asks for activation, which the
-    // system must not see on a resize.
+    // SDL's own raise asks for activation as well; on X11 the stacking order
+    // is changed alone. (Wayland lets no program raise itself.)
     void ResizeWindow(TWindowId id, int32_t width, int32_t height) override {
-        if (SDL_Window* window = Find(id)) SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
+        SDL_Window* window = Find(id);
+        if (!window) return;
+        SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
+        x11::Raise(window);
     }
 
     TRect WindowRect(TWindowId id) override {
@@ -278,11 +275,11 @@ public:
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.Width, icon.Height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return;
         bool hasAlpha = false;
-        for (size_t i = 3; i < size_t(icon.Width) * size_t(icon.Height) * 4; i += 4) hasAlpha |= icon.Pixels[i] != 0;
+        for (int32_t y = 0; y < icon.Height; ++y)
+            for (int32_t x = 0; x < icon.Width; ++x) hasAlpha |= BottomUpPixel(icon, x, y)[3] != 0;
         for (int32_t y = 0; y < icon.Height; ++y) {
-            const uint8_t* from = icon.Pixels + size_t(icon.Height - 1 - y) * size_t(icon.Width) * 4;
             uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch;
-            std::memcpy(to, from, size_t(icon.Width) * 4);
+            std::memcpy(to, BottomUpRow(icon, y), size_t(icon.Width) * 4);
             if (!hasAlpha)
                 for (int32_t x = 0; x < icon.Width; ++x) to[x * 4 + 3] = 255;
         }
@@ -290,72 +287,33 @@ public:
         SDL_FreeSurface(surface);
     }
 
-    TWindowId ActiveWindow() override { return Active; }
-
     void ActivateWindow(TWindowId id) override {
-        if (SDL_Window* window = Find(id)) Activate(window, id);
+        if (SDL_Window* window = Find(id)) Activate(window);
     }
-
-    bool WindowExists(TWindowId id) override { return Windows.count(id) != 0; }
-
-    void InvalidateWindow(TWindowId id) override {
-        if (Find(id)) Queue.Invalidate(id);
-    }
-    bool NeedsPaint(TWindowId id) override { return Queue.NeedsPaint(id); }
-    void ValidateWindow(TWindowId id) override { Queue.Validate(id); }
 
     // Bottom-up rows go into the top-down window surface in reverse order.
     void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
         SDL_Window* window = Find(id);
         SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
-        if (!surface || !source.Pixels) return;
-        SDL_Rect area = Overlap(surface, x, y, source.Width, source.Height);
-        if (area.w <= 0 || area.h <= 0) return;
+        if (!surface) return;
+        const TPlacement at = Place(x, y, source.Width, source.Height, surface->w, surface->h);
+        if (at.Empty()) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        bool direct = IsBgrx(surface->format);
-        for (int32_t row = area.y; row < area.y + area.h; ++row) {
-            const uint8_t* from = source.Pixels + (size_t(source.Height - 1 - (row - y)) * size_t(source.Width) + size_t(area.x - x)) * 4;
-            uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch + ptrdiff_t(area.x) * surface->format->BytesPerPixel;
+        const bool direct = IsBgrx(surface->format);
+        ForEachPlacedRow(source, x, y, surface->w, surface->h, [&](int32_t row, int32_t column, const uint8_t* from, int32_t count) {
+            uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch +
+                          ptrdiff_t(column) * surface->format->BytesPerPixel;
             if (direct)
-                std::memcpy(to, from, size_t(area.w) * 4);
+                std::memcpy(to, from, size_t(count) * 4);
             else
-                SDL_ConvertPixels(area.w, 1, SDL_PIXELFORMAT_ARGB8888, from, area.w * 4, surface->format->format, to, surface->pitch);
-        }
+                SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, from, count * 4, surface->format->format, to, surface->pitch);
+        });
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect area{at.TargetLeft, at.TargetTop, at.Width, at.Height};
         SDL_UpdateWindowSurfaceRects(window, &area, 1);
     }
 
-    void ReadWindow(TWindowId id, int32_t x, int32_t y, const TPixelView& into) override {
-        SDL_Window* window = Find(id);
-        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
-        if (!surface || !into.Pixels) return;
-        SDL_Rect area = Overlap(surface, x, y, into.Width, into.Height);
-        if (area.w <= 0 || area.h <= 0) return;
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        for (int32_t row = area.y; row < area.y + area.h; ++row) {
-            uint8_t* to = into.Pixels + (size_t(into.Height - 1 - (row - y)) * size_t(into.Width) + size_t(area.x - x)) * 4;
-            const uint8_t* from = static_cast<const uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch +
-                                  ptrdiff_t(area.x) * surface->format->BytesPerPixel;
-            SDL_ConvertPixels(area.w, 1, surface->format->format, from, surface->pitch, SDL_PIXELFORMAT_ARGB8888, to, area.w * 4);
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    }
-
-    void SetCapture(TWindowId id) override {
-        if (!Find(id) || Capture == id) return;
-        ReleaseCapture();
-        Capture = id;
-        SDL_CaptureMouse(SDL_TRUE);
-    }
-
-    void ReleaseCapture() override {
-        if (!Capture) return;
-        SDL_CaptureMouse(SDL_FALSE);
-        Queue.Push(TEvent{.Kind = TEventKind::CaptureLost, .Window = Capture});
-        Capture = 0;
-    }
-
-    TWindowId CaptureWindow() override { return Capture; }
+    void CaptureMouse(TWindowId id) override { SDL_CaptureMouse(id ? SDL_TRUE : SDL_FALSE); }
 
     void SetCursor(TCursor cursor) override { SDL_SetCursor(cursor == TCursor::Hand ? Hand : Arrow); }
 
@@ -375,82 +333,60 @@ public:
         return TPoint{mode.w, mode.h};
     }
 
-    void StartTimer(TWindowId id, uint32_t timerId, uint32_t ms) override {
-        if (!Find(id)) return;
-        StopTimer(id, timerId);
+    void StartTimer(TTimerKey key, uint32_t ms) override {
+        StopTimer(key);
         uintptr_t serial = 0;
         {
             std::lock_guard guard(Timers.Lock);
             serial = Timers.NextSerial++;
-            Timers.BySerial[serial] = TTimer{id, timerId, 0, false};
+            Timers.BySerial[serial] = TTimer{key, 0, false};
         }
-        SDL_TimerID handle = SDL_AddTimer(std::max<Uint32>(ms, 10), TimerTick, reinterpret_cast<void*>(serial));
+        SDL_TimerID handle = SDL_AddTimer(std::max<Uint32>(ms, MinimumTimerMs), TimerTick, reinterpret_cast<void*>(serial));
         std::lock_guard guard(Timers.Lock);
         auto it = Timers.BySerial.find(serial);
         if (it != Timers.BySerial.end()) it->second.Handle = handle;
     }
 
-    void StopTimer(TWindowId id, uint32_t timerId) override {
-        StopTimers([&](const TTimer& t) { return t.Window == id && t.Id == timerId; });
+    void StopTimer(TTimerKey key) override {
+        StopTimers([&](const TTimer& t) { return t.Key == key; });
     }
 
-    TEvent WaitEvent() override {
-        TEvent event;
-        while (!Queue.TakeAny(event)) Pump(true);
-        Delivered(event);
-        return event;
+    void PumpEvents() override {
+        if (x11::ConnectionLost()) return CloseEveryWindow();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Translate(event);
     }
 
-    bool PollEvent(TWindowId id, TEvent& event) override {
-        Pump(false);
-        if (!Queue.TakeFor(id, event)) return false;
-        Delivered(event);
+    bool AwaitEvents(uint32_t timeoutMs) override {
+        if (x11::ConnectionLost()) {
+            CloseEveryWindow();
+            if (NativeWindows.empty()) SDL_Delay(LostConnectionPollMs);
+            return !NativeWindows.empty();
+        }
+        SDL_Event event;
+        const int got = timeoutMs == WaitForever ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, int(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+        if (!got) return false;
+        Translate(event);
+        PumpEvents();
         return true;
     }
 
-    // Sleeps in SDL until something arrives; events of other windows are
-    // queued on the way and wake the wait only to let it look again.
-    bool WaitWindowEvent(TWindowId id, uint32_t timeoutMs, TEvent& event) override {
-        const uint32_t start = TickCount();
-        for (;;) {
-            Pump(false);
-            if (Queue.TakeFor(id, event)) {
-                Delivered(event);
-                return true;
-            }
-            const uint32_t waited = TickCount() - start;
-            if (waited >= timeoutMs) return false;
-            SDL_Event next;
-            if (SDL_WaitEventTimeout(&next, int(timeoutMs - waited))) Translate(next);
-        }
-    }
-
-    void PostQuit() override { Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
-
     bool OpenExternal(std::string_view link) override { return posix::SpawnOpener(link); }
 
-    std::optional<std::string> ReadSettingValue(std::string_view, std::string_view) override { return std::nullopt; }
-    bool WriteSettingValue(std::string_view, std::string_view, std::string_view) override { return false; }
+    TSettingsStore& Settings() override { return SystemSettings(); }
 
 private:
     // Without the server connection, or once another client has destroyed the
     // window, SDL's window calls would wait forever for replies that never
     // come (hiding waits for an unmap): such windows are only forgotten.
     SDL_Window* Find(TWindowId id) {
-        if (x11::ConnectionLost() || Gone.count(id)) return nullptr;
-        return Windows.count(id) ? SDL_GetWindowFromID(id) : nullptr;
+        if (x11::ConnectionLost() || Gone.count(id) || !NativeWindows.count(id)) return nullptr;
+        return SDL_GetWindowFromID(id);
     }
 
-    static SDL_Rect Overlap(const SDL_Surface* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
-        int32_t x0 = std::max(x, 0), x1 = std::min(x + width, surface->w);
-        int32_t y0 = std::max(y, 0), y1 = std::min(y + height, surface->h);
-        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
-    }
-
-    void Activate(SDL_Window* window, TWindowId id) {
+    static void Activate(SDL_Window* window) {
         SDL_RaiseWindow(window);
         SDL_SetWindowInputFocus(window);
-        Active = id;
     }
 
     void StopTimers(const std::function<bool(const TTimer&)>& match) {
@@ -469,28 +405,9 @@ private:
         for (SDL_TimerID handle : handles) SDL_RemoveTimer(handle);
     }
 
-    // A tick handed to the program lets its timer queue the next one.
-    void Delivered(const TEvent& event) {
-        if (event.Kind != TEventKind::Timer) return;
-        std::lock_guard guard(Timers.Lock);
-        for (auto& [serial, timer] : Timers.BySerial)
-            if (timer.Window == event.Window && timer.Id == event.TimerId) timer.Pending = false;
-    }
-
-    void Pump(bool wait) {
-        if (x11::ConnectionLost()) return CloseEveryWindow(wait);
-        SDL_Event event;
-        if (wait) {
-            if (SDL_WaitEvent(&event) == 0) return;
-            Translate(event);
-        }
-        while (SDL_PollEvent(&event)) Translate(event);
-    }
-
     // Without a connection there are no windows left to show: each asks to close.
-    void CloseEveryWindow(bool wait) {
-        for (TWindowId id : Windows) Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id});
-        if (wait && Windows.empty()) SDL_Delay(LostConnectionPollMs);
+    void CloseEveryWindow() {
+        for (const auto& [id, native] : NativeWindows) front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
     }
 
     TWindowId WindowOfNative(uint64_t native) {
@@ -507,7 +424,7 @@ private:
         } else if (std::optional<uint64_t> destroyed = x11::DestroyedWindow(e)) {
             if (TWindowId id = WindowOfNative(*destroyed)) {
                 Gone.insert(id);
-                Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id});
+                front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
             }
         }
     }
@@ -534,15 +451,17 @@ private:
         }
     }
 
+    // The timer may queue its next tick once this one reached the front end.
     void TranslateTick(const SDL_UserEvent& e) {
-        TTimer timer;
+        TTimerKey key;
         {
             std::lock_guard guard(Timers.Lock);
             auto it = Timers.BySerial.find(reinterpret_cast<uintptr_t>(e.data1));
             if (it == Timers.BySerial.end()) return;
-            timer = it->second;
+            it->second.Pending = false;
+            key = it->second.Key;
         }
-        if (Find(timer.Window)) Queue.Push(TEvent{.Kind = TEventKind::Timer, .Window = timer.Window, .TimerId = timer.Id});
+        front::TimerTicked(key);
     }
 
     void TranslateWindow(const SDL_WindowEvent& e) {
@@ -550,17 +469,10 @@ private:
         if (!Find(id)) return;
         switch (e.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: Queue.Invalidate(id); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Active = id;
-            Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = id, .Active = true});
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (Capture == id) ReleaseCapture();
-            if (Active == id) Active = 0;
-            Queue.Push(TEvent{.Kind = TEventKind::Activate, .Window = id, .Active = false});
-            break;
-        case SDL_WINDOWEVENT_CLOSE: Queue.Push(TEvent{.Kind = TEventKind::Close, .Window = id}); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: front::Exposed(id); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: front::Focused(id); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: front::Unfocused(id); break;
+        case SDL_WINDOWEVENT_CLOSE: front::Post(TEvent{.Kind = TEventKind::Close, .Window = id}); break;
         default: break;
         }
     }
@@ -568,7 +480,8 @@ private:
     // While captured every mouse event goes to the capture window, placed by
     // the screen position when SDL reports it for another window.
     void Mouse(TEventKind kind, TWindowId source, int32_t x, int32_t y, uint8_t button) {
-        TWindowId target = Capture ? Capture : source;
+        const TWindowId capture = front::CaptureWindow();
+        TWindowId target = capture ? capture : source;
         if (!Find(target)) return;
         if (target != source) {
             TPoint screen = CursorPos();
@@ -576,7 +489,7 @@ private:
             x = screen.X - rect.Left;
             y = screen.Y - rect.Top;
         }
-        Queue.Push(TEvent{.Kind = kind, .Window = target, .X = x, .Y = y, .Button = button});
+        front::Post(TEvent{.Kind = kind, .Window = target, .X = x, .Y = y, .Button = button});
     }
 
     void TranslateButton(const SDL_MouseButtonEvent& e) {
@@ -591,33 +504,35 @@ private:
         uint32_t key = KeyOf(e.keysym.sym, e.keysym.mod);
         if (!key || !Find(e.windowID)) return;
         bool down = e.state == SDL_PRESSED;
-        Queue.Push(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = e.windowID, .Key = key});
-        if (down && IsControlCharacterKey(key)) Queue.Push(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = uint8_t(key)});
+        front::Post(TEvent{.Kind = down ? TEventKind::KeyDown : TEventKind::KeyUp, .Window = e.windowID, .Key = key});
+        if (down && IsControlCharacterKey(key)) front::Post(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = uint8_t(key)});
     }
 
     void TranslateText(const SDL_TextInputEvent& e) {
         if (!Find(e.windowID)) return;
         for (const char* s = e.text; *s;) {
             uint8_t c = 0;
-            if (text::Windows1252FromUnicode(NextCodePoint(s), c)) Queue.Push(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = c});
+            if (text::Windows1252FromUnicode(NextCodePoint(s), c)) front::Post(TEvent{.Kind = TEventKind::Char, .Window = e.windowID, .Char = c});
         }
     }
 
-    std::set<TWindowId> Windows;
-    std::map<TWindowId, uint64_t> NativeWindows;  // their X windows
+    std::map<TWindowId, uint64_t> NativeWindows;  // every window of ours, with its X window
     std::set<TWindowId> Gone;                     // destroyed by another client
-    TEventQueue Queue;
-    TWindowId Active = 0, Capture = 0;
     SDL_Cursor* Arrow = nullptr;
     SDL_Cursor* Hand = nullptr;
 };
 
 }  // namespace
+}  // namespace plat::sdl
 
-TBackend* StartDesktop() {
-    static TSdl desktop;
-    static bool open = desktop.Open();
+namespace plat {
+
+// Never destroyed, as the front end: buffers it made are released at exit.
+TBackend* OpenDesktopBackend() {
+    static sdl::TSdl& desktop = *new sdl::TSdl;
+    static const bool open = desktop.Open();
+    if (!open) front::Fail("no desktop display is available");
     return open ? &desktop : nullptr;
 }
 
-}  // namespace plat::sdl
+}  // namespace plat

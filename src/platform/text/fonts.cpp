@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/pixelrows.h"
 #include "platform/text/text.h"
 
@@ -267,7 +268,7 @@ private:
         font->Metrics.Descent = int32_t(std::lround(descentUnits * scale));
         font->Metrics.Height = font->Metrics.Ascent + font->Metrics.Descent;
         SetLines(*font, os2, scale);
-        for (int c = 0; c < 256; ++c) {
+        for (size_t c = 0; c < font->GlyphIndex.size(); ++c) {
             font->GlyphIndex[c] = FT_Get_Char_Index(face, UnicodeFromWindows1252(uint8_t(c)));
             FT_Fixed advance = 0;
             FT_Get_Advance(face, font->GlyphIndex[c], FT_LOAD_NO_HINTING, &advance);
@@ -421,8 +422,6 @@ void FillRows(const TPixelView& view, int64_t left, int64_t right, int64_t top, 
 
 int32_t SaturatedWidth(int64_t width) { return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)); }
 
-}  // namespace
-
 TFontId CreateFont(const TFontSpec& spec) {
     TFontSystem* fonts = Fonts();
     return fonts ? fonts->Create(spec) : 0;
@@ -474,6 +473,20 @@ void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::str
     if (handle->StrikeOut) FillRows(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb);
 }
 
+class TFreeTypeLayer final : public TTextLayer {
+public:
+    TFontId CreateFont(const TFontSpec& spec) override { return text::CreateFont(spec); }
+    void DeleteFont(TFontId font) override { text::DeleteFont(font); }
+    TFontMetrics Metrics(TFontId font) override { return text::Metrics(font); }
+    int32_t Width(TFontId font, std::string_view characters) override { return text::Width(font, characters); }
+    void Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view characters,
+              uint32_t colour) override {
+        text::Draw(target.View, font, x, y, characters, colour);
+    }
+};
+
+}  // namespace
+
 void SetGlyphCacheEnabled(bool enabled) {
     if (TFontSystem* fonts = Fonts()) fonts->CacheEnabled = enabled;
 }
@@ -483,3 +496,12 @@ void ClearGlyphCache() {
 }
 
 }  // namespace plat::text
+
+namespace plat {
+
+TTextLayer& SystemTextLayer() {
+    static text::TFreeTypeLayer layer;
+    return layer;
+}
+
+}  // namespace plat

@@ -56,6 +56,16 @@ start_xvfb() {
   rm -f "$fd_file"
 }
 
+# Starts the window manager on the X server and waits until it manages the
+# screen; it stops with the session.
+start_window_manager() {
+  local manager=$1
+  "$manager" >"$work/manager.log" 2>&1 &
+  EXTRA_PIDS+=($!)
+  wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
+    fail "$manager did not start"
+}
+
 stop_xvfb() {
   [[ -n "${XVFB_PID:-}" ]] || return 0
   kill "$XVFB_PID" 2>/dev/null || true

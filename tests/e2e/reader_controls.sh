@@ -30,12 +30,7 @@ width=$(info_field width) height=$(info_field height)
 left=$((screen_w / 2 - width / 2)) top=$((screen_h / 2 - height / 2))
 
 start_xvfb "${screen_w}x${screen_h}x24"
-if [[ -n "$manager" ]]; then
-  "$manager" >"$work/manager.log" 2>&1 &
-  EXTRA_PIDS+=($!)
-  wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window" ||
-    fail "$manager did not start"
-fi
+[[ -n "$manager" ]] && start_window_manager "$manager"
 start_reader "$reader" "$work" || fail "no reader window"
 window=$READER_WINDOW
 

@@ -18,26 +18,7 @@ start_xvfb 1280x1024x24
 start_reader "$reader" "$work" || fail "no reader window"
 window=$READER_WINDOW
 
-# The window's area of a fresh screenshot equals the page as rendered headless.
-shows_page() {
-  local page=$1 x y w h
-  read -r x y w h < <(window_geometry "$window")
-  import -window root "$work/screen.png"
-  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/window-$page.png"
-  compare -metric AE "$work/window-$page.png" "$work/render-$page.png" "$work/diff-$page.png" 2>/dev/null
-}
-expect_page() {
-  local page=$1 what=$2
-  "$tool" render "$book" --page "$page" --out "$work/render-$page.png" || fail "render of page $page failed"
-  wait_until 10 shows_page "$page" || fail "$what: the window does not show page $page exactly"
-  echo "ok: $what shows page $page"
-}
-
-# Keys go to the window that has the input focus; without a window manager
-# nothing gives it, so every key press focuses the reader first.
-press() {
-  xdotool windowfocus "$window" key "$1"
-}
+source "$here/pages.sh"
 
 expect_page 0 "start"
 press Down

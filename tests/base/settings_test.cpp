@@ -1,13 +1,17 @@
-// The settings store over the headless platform's store, which starts empty
-// at every Reset: name cleaning, nested sections, case, and the longest value.
+// The settings store over the headless platform's store, in memory (empty at
+// every Reset) and in a store file of a private folder: name cleaning, nested
+// sections, case, and the longest value.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/TextHelpers.h"
 #include "base/regstuff.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,15 +35,26 @@ TEST(CleanKeyName, KeepsTheAllowedCharactersAndFoldsRunsOfSpaces) {
     for (const TCase& c : cases) EXPECT_EQ(CleanKeyName(c.In), c.Out) << c.In;
 }
 
-class SettingsStore : public ::testing::Test {
+enum class TStoreKind { InMemory, InAFile };
+
+class SettingsStore : public ::testing::TestWithParam<TStoreKind> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(plat::Start(plat::TBackendKind::Headless));
         plat::headless::Reset();
+        if (GetParam() == TStoreKind::InMemory) return;
+        Temp = std::make_unique<TTempDir>();
+        plat::headless::UseSettingsFolder(*Temp / "config");
     }
+    void TearDown() override { plat::headless::Reset(); }
+
+    std::unique_ptr<TTempDir> Temp;
 };
 
-TEST_F(SettingsStore, AValueWrittenIsReadBackWhateverTheLetterCaseOfItsNames) {
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsStore, ::testing::Values(TStoreKind::InMemory, TStoreKind::InAFile),
+                         [](const auto& store) { return store.param == TStoreKind::InMemory ? "InMemory" : "InAFile"; });
+
+TEST_P(SettingsStore, AValueWrittenIsReadBackWhateverTheLetterCaseOfItsNames) {
     WriteSetting("Setup", "FirstLaunch", "True");
     EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "True");
     EXPECT_EQ(ReadSetting("SETUP", "firstlaunch"), "True");
@@ -47,7 +62,7 @@ TEST_F(SettingsStore, AValueWrittenIsReadBackWhateverTheLetterCaseOfItsNames) {
     EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "Again") << "one value, not two";
 }
 
-TEST_F(SettingsStore, SectionsNestByBackslashesBelowTheRoot) {
+TEST_P(SettingsStore, SectionsNestByBackslashesBelowTheRoot) {
     WriteSetting("Books\\Alice\\First", "LastViewedPage", "12");
     WriteSetting("Books\\Alice", "LastViewedPage", "3");
     WriteSetting("", "Top", "root");
@@ -58,14 +73,14 @@ TEST_F(SettingsStore, SectionsNestByBackslashesBelowTheRoot) {
     EXPECT_EQ(plat::ReadSettingValue("Software\\Leafkit", "Top"), "root");
 }
 
-TEST_F(SettingsStore, NamesAreCleanedBeforeUseAndValuesAreNot) {
+TEST_P(SettingsStore, NamesAreCleanedBeforeUseAndValuesAreNot) {
     WriteSetting("Books\\Vol. 2 - Part A\\1st, ed.", "Last: page", "a - b, \xE9");
     EXPECT_EQ(ReadSetting("Books\\Vol. 2 Part A\\1st ed.", "Last page"), "a - b, \xE9");
     EXPECT_EQ(plat::ReadSettingValue("Software\\Leafkit\\Books\\Vol. 2 Part A\\1st ed.", "Last page"),
               "a - b, \xE9");
 }
 
-TEST_F(SettingsStore, MissingSectionsAndValuesReadAsEmpty) {
+TEST_P(SettingsStore, MissingSectionsAndValuesReadAsEmpty) {
     EXPECT_EQ(ReadSetting("Never\\Written", "Value"), "");
     WriteSetting("Written", "Value", "");
     EXPECT_EQ(ReadSetting("Written", "Value"), "") << "an empty value looks like a missing one";
@@ -73,7 +88,18 @@ TEST_F(SettingsStore, MissingSectionsAndValuesReadAsEmpty) {
     EXPECT_EQ(plat::ReadSettingValue("Software\\Leafkit\\Never\\Written", "Value"), std::nullopt);
 }
 
-TEST_F(SettingsStore, ValuesUpTo16383CharactersReadBackWhole) {
+TEST_P(SettingsStore, AReadCreatesNothing) {
+    EXPECT_EQ(ReadSetting("Setup", "FirstLaunch"), "");
+    if (Temp) {
+        EXPECT_FALSE(std::filesystem::exists(*Temp / "config")) << "no folder, no file";
+    }
+    WriteSetting("Setup", "FirstLaunch", "True");
+    if (Temp) {
+        EXPECT_TRUE(std::filesystem::exists(*Temp / "config"));
+    }
+}
+
+TEST_P(SettingsStore, ValuesUpTo16383CharactersReadBackWhole) {
     const std::string longest(MaxSettingLength, 'x');
     WriteSetting("Setup", "Long", longest);
     EXPECT_EQ(ReadSetting("Setup", "Long"), longest);

@@ -8,6 +8,11 @@ build_packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
 )
 
+# as_root COMMAND...: runs a command as root, through sudo when not root.
+as_root() {
+  if ((EUID == 0)); then "$@"; else sudo "$@"; fi
+}
+
 # install_missing PACKAGE...: installs with apt-get the Debian packages that
 # are not installed yet.
 install_missing() {
@@ -18,7 +23,14 @@ install_missing() {
   if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # A machine whose last package run was cut off refuses every install
+    # until dpkg finishes it; another apt run holding the lock is waited for.
+    local apt_opts=(-o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
+    as_root dpkg --configure -a || true
+    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+    if ! as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null; then
+      as_root apt-get install -f "${apt_opts[@]}" >/dev/null
+      as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null
+    fi
   fi
 }

@@ -178,7 +178,7 @@ public:
         // The accelerated window framebuffer re-creates the X window on the
         // first paint, which loses the position set while it was hidden, and
         // costs a GL stack of threads and memory for a plain copy.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         // Only a real desktop will do: SDL would fall back to drivers that
         // show nothing (offscreen) and the reader would run unseen.
         const std::string drivers = DesktopDrivers();
@@ -410,9 +410,14 @@ private:
         for (const auto& [id, native] : NativeWindows) front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
     }
 
+    // SDL may replace a window's X window (it does for an accelerated
+    // framebuffer): a miss refreshes what is known of them.
     TWindowId WindowOfNative(uint64_t native) {
-        for (const auto& [id, x] : NativeWindows)
-            if (x == native && Find(id)) return id;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto& [id, x] : NativeWindows)
+                if (x == native && Find(id)) return id;
+            for (auto& [id, x] : NativeWindows) x = x11::NativeWindow(Find(id));
+        }
         return 0;
     }
 
@@ -422,10 +427,12 @@ private:
         if (std::optional<x11::TPointerMotion> motion = x11::PointerMotion(e)) {
             if (TWindowId id = WindowOfNative(motion->Window)) Mouse(TEventKind::MouseMove, id, motion->X, motion->Y, 0);
         } else if (std::optional<uint64_t> destroyed = x11::DestroyedWindow(e)) {
-            if (TWindowId id = WindowOfNative(*destroyed)) {
-                Gone.insert(id);
-                front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
-            }
+            TWindowId id = WindowOfNative(*destroyed);
+            if (!id) return;
+            NativeWindows[id] = x11::NativeWindow(Find(id));
+            if (NativeWindows[id] != *destroyed) return;  // SDL's own replacement
+            Gone.insert(id);
+            front::Post(TEvent{.Kind = TEventKind::Close, .Window = id});
         }
     }
 

@@ -13,6 +13,12 @@ as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
 
+# dpkg_was_interrupted: whether a package run was cut off and left changes
+# half made, which apt then refuses to go on from.
+dpkg_was_interrupted() {
+  compgen -G '/var/lib/dpkg/updates/*' >/dev/null
+}
+
 # install_missing PACKAGE...: installs with apt-get the Debian packages that
 # are not installed yet.
 install_missing() {
@@ -26,7 +32,7 @@ install_missing() {
     # A machine whose last package run was cut off refuses every install
     # until dpkg finishes it; another apt run holding the lock is waited for.
     local apt_opts=(-o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
-    as_root dpkg --configure -a || true
+    if dpkg_was_interrupted; then as_root dpkg --configure -a; fi
     as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
     if ! as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null; then
       as_root apt-get install -f "${apt_opts[@]}" >/dev/null

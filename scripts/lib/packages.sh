@@ -32,7 +32,7 @@ install_missing() {
     # A machine whose last package run was cut off refuses every install
     # until dpkg finishes it; another apt run holding the lock is waited for.
     local apt_opts=(-o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
-    if dpkg_was_interrupted; then as_root dpkg --configure -a; fi
+    if dpkg_was_interrupted; then as_root dpkg --configure -a || true; fi
     as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
     if ! as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null; then
       as_root apt-get install -f "${apt_opts[@]}" >/dev/null

@@ -16,9 +16,13 @@ std::vector<std::unique_ptr<TStyle>> BuiltInTable() {
     return table;
 }
 
+uint32_t Generation = 1;
+
 }  // namespace
 
 std::vector<std::unique_ptr<TStyle>> StyleTable = BuiltInTable();
+
+uint32_t StyleTableGeneration() { return Generation; }
 
 int32_t NameSumOf(const std::string& name) {
     int32_t sum = 0;
@@ -104,6 +108,7 @@ int32_t TStyle::IndexInTable(const TStyle& style) {
 
 int32_t TStyle::AddToTable(const TStyle& style) {
     StyleTable.push_back(CreateCopy(style));
+    ++Generation;
     return static_cast<int32_t>(StyleTable.size() - 1);
 }
 
@@ -202,6 +207,7 @@ uint8_t KindOf(int32_t index) { return StyleOf(index).Kind; }
 
 void ResetStyles() {
     if (StyleTable.size() > BuiltInStyles) StyleTable.erase(StyleTable.begin() + BuiltInStyles, StyleTable.end());
+    ++Generation;
 }
 
 int32_t FontHeight(int32_t points) {

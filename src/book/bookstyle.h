@@ -115,6 +115,9 @@ extern std::vector<std::unique_ptr<TStyle>> StyleTable;
 const TStyle& StyleOf(int32_t index);
 uint8_t KindOf(int32_t index);
 void ResetStyles();
+// Changes whenever entries are added to the table or removed from it, so that
+// what was made from a style index can tell when the index may mean another style.
+uint32_t StyleTableGeneration();
 
 // Character height in pixels for a size in points at 96 pixels per inch, as a
 // negative font height: (-points * 96) / 72 truncated toward zero.

@@ -45,6 +45,51 @@ void Register(TViewItem& item, int32_t dx, int32_t dy) {
                                    SaturateToInt32(int64_t(dy) + item.Height()), &item);
 }
 
+// Positions this far from the origin are placed item by item, where each is
+// brought into range on its own.
+constexpr int64_t kRunPositionLimit = int64_t(1) << 30;
+
+// A character drawing one glyph at its own advance: within a run of them the
+// text layer's pen lands on each item's place, so the run is drawn with one call.
+bool Runs(const TViewItem& item, uint16_t style, const TStyleFace& face) {
+    if (item.Style != style || item.Code == 0 || item.Code == CodeSpace || item.Code == CodeHiddenSpace ||
+        item.Code == CodeZeroWidth || item.Code > 0xFF)
+        return false;
+    return item.CachedWidth == face.Advance[item.Code];
+}
+
+// How many items from `first` on are drawn as one text: characters of one
+// style, each already measured at its advance. An underline or strike-out
+// drawn once along the run covers what the characters' own lines cover, in
+// the colour of their glyphs. 1 when the item is drawn alone.
+size_t TextRunLength(TViewItems& items, size_t first, int64_t start) {
+    TViewItem& head = items[first];
+    if (!PageSurface || head.CachedWidth < 0 || KindOf(head.Style) != KindChar) return 1;
+    if (start < -kRunPositionLimit || start > kRunPositionLimit) return 1;
+    PageSurface->SelectStyle(head.Style);
+    const TStyleFace* face = PageSurface->CurrentFace();
+    if (!face || !Runs(head, head.Style, *face)) return 1;
+    size_t end = first + 1;
+    for (int64_t x = start + head.CachedWidth; end < items.size() && x <= kRunPositionLimit; ++end) {
+        if (!Runs(items[end], head.Style, *face)) break;
+        x += items[end].CachedWidth;
+    }
+    return end - first;
+}
+
+// Draws and registers the run's items as DrawItem would, one after the other.
+void DrawTextRun(TViewItem* items, size_t count, int32_t x, int32_t baseline) {
+    std::string text(count, ' ');
+    for (size_t i = 0; i < count; ++i) text[i] = CharOf(items[i].Code);
+    const int32_t dy = SaturateToInt32(int64_t(baseline) - PageSurface->Ascent());
+    PageSurface->PutText(text, x, dy);
+    if (StyleOf(items[0].Style).Link.empty()) return;
+    for (size_t i = 0; i < count; ++i) {
+        Register(items[i], x, dy);
+        x += items[i].CachedWidth;
+    }
+}
+
 }  // namespace
 
 void DrawPageLines(int32_t x, int32_t y, TPage* page, int32_t width, int32_t bottomMargin, int32_t first) {
@@ -76,9 +121,17 @@ void DrawLine(int32_t x, TLine& line, int32_t& top, int32_t width) {
             break;
     }
     const int64_t baseline = int64_t(top) + line.Ascent;
-    for (TViewItem& item : line.Items) {
-        DrawItem(item, SaturateToInt32(start), SaturateToInt32(baseline));
-        start += int64_t(item.Width()) - item.Overhang();
+    TViewItems& items = line.Items;
+    for (size_t i = 0; i < items.size();) {
+        const size_t run = TextRunLength(items, i, start);
+        if (run > 1) {
+            DrawTextRun(&items[i], run, SaturateToInt32(start), SaturateToInt32(baseline));
+            for (size_t end = i + run; i < end; ++i) start += items[i].CachedWidth;
+            continue;
+        }
+        DrawItem(items[i], SaturateToInt32(start), SaturateToInt32(baseline));
+        start += int64_t(items[i].Width()) - items[i].Overhang();
+        ++i;
     }
     top = SaturateToInt32(baseline + line.Descent);
 }

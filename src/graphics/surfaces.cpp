@@ -2,46 +2,117 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "book/bookstyle.h"
+#include "book/paraclasses.h"
 
 TSurface* PageSurface = nullptr;
 
 TSurface::TSurface(int32_t width, int32_t height) : TXif(width, height, true) {}
 
-TSurface::~TSurface() { ReleaseFont(); }
+TSurface::~TSurface() {
+    ReleaseFont();
+    for (const auto& face : Faces)
+        if (face) plat::DeleteFont(face->Font);
+    if (Orphan) plat::DeleteFont(Orphan->Font);
+}
 
 void TSurface::SelectStyle(int32_t style) {
     if (KindOf(style) != KindChar || style == CurrentStyle) return;
+    const TStyleFace& face = FaceOf(style);
     ReleaseFont();
     CurrentStyle = style;
-    const TStyleFont& font = *StyleOf(style).Font;
-    plat::SetTextColour(*DC, static_cast<uint32_t>(font.Colour));
-    Font = plat::CreateFont(FontSpecOf(font));
+    plat::SetTextColour(*DC, face.Colour);
+    Font = face.Font;
     PreviousFont = plat::SelectFont(*DC, Font);
+    Current = &face;
 }
 
-// Forgets the released font and style, so releasing twice deletes nothing twice
-// and the next selection of the same style creates its font again.
+// Forgets the selected style, so that the next selection of the same style
+// selects its font again.
 void TSurface::ReleaseFont() {
     if (Font == NoFont) return;
     plat::SelectFont(*DC, PreviousFont);
-    plat::DeleteFont(Font);
     Font = PreviousFont = NoFont;
     CurrentStyle = -1;
+    Current = nullptr;
+    if (Orphan) plat::DeleteFont(std::exchange(Orphan, nullptr)->Font);
 }
 
-TTextExtent TSurface::MeasureText(std::string_view text) const {
-    const plat::TFontId selected = plat::SelectedFont(*DC);
-    return {plat::TextWidth(selected, text), plat::FontMetrics(selected).Height};
+const TStyleFace& TSurface::FaceOf(int32_t style) {
+    ForgetFacesOfAnotherTable();
+    const auto index = static_cast<size_t>(style);
+    if (index >= Faces.size()) Faces.resize(index + 1);
+    std::unique_ptr<TStyleFace>& face = Faces[index];
+    if (face) return *face;
+    face = std::make_unique<TStyleFace>();
+    const TStyleFont& font = *StyleOf(style).Font;
+    face->Font = plat::CreateFont(FontSpecOf(font));
+    face->Colour = static_cast<uint32_t>(font.Colour);
+    const plat::TFontMetrics metrics = plat::FontMetrics(face->Font);
+    face->Ascent = metrics.Ascent;
+    face->Height = metrics.Height;
+    for (size_t c = 0; c < face->Advance.size(); ++c) {
+        const char ch = static_cast<char>(c);
+        face->Advance[c] = plat::TextWidth(face->Font, {&ch, 1});
+    }
+    return *face;
 }
+
+// A new book's styles take over the indices: the faces of the old ones go,
+// except the one whose font is still selected, until it is replaced.
+void TSurface::ForgetFacesOfAnotherTable() {
+    if (FacesGeneration == StyleTableGeneration()) return;
+    FacesGeneration = StyleTableGeneration();
+    for (std::unique_ptr<TStyleFace>& face : Faces) {
+        if (!face) continue;
+        if (face.get() == Current) {
+            if (Orphan) plat::DeleteFont(Orphan->Font);
+            Orphan = std::move(face);
+        } else {
+            plat::DeleteFont(face->Font);
+        }
+    }
+    Faces.clear();
+}
+
+const TStyleFace* TSurface::CurrentFace() const { return Current && plat::SelectedFont(*DC) == Current->Font ? Current : nullptr; }
+
+TTextState TSurface::TextState() const { return {CurrentStyle, Font, PreviousFont, plat::SelectedFont(*DC), plat::TextColour(*DC)}; }
+
+void TSurface::SetTextState(const TTextState& state) {
+    CurrentStyle = state.Style;
+    Font = state.Font;
+    PreviousFont = state.PreviousFont;
+    plat::SelectFont(*DC, state.Selected);
+    plat::SetTextColour(*DC, state.Colour);
+    const auto index = static_cast<size_t>(CurrentStyle);
+    Current = CurrentStyle >= 0 && index < Faces.size() && Faces[index] && Faces[index]->Font == Font
+                  ? Faces[index].get()
+                  : (Orphan && Orphan->Font == Font ? Orphan.get() : nullptr);
+}
+
+TTextExtent TSurface::MeasureText(std::string_view text) const { return {TextWidth(text), TextHeight(text)}; }
 
 // Items are measured a character at a time: each measure asks only for what it needs.
-int32_t TSurface::TextWidth(std::string_view text) const { return plat::TextWidth(plat::SelectedFont(*DC), text); }
+int32_t TSurface::TextWidth(std::string_view text) const {
+    const TStyleFace* face = CurrentFace();
+    if (!face) return plat::TextWidth(plat::SelectedFont(*DC), text);
+    int64_t width = 0;
+    for (char c : text) width += face->Advance[static_cast<uint8_t>(c)];
+    return SaturateToInt32(width);
+}
 
-int32_t TSurface::TextHeight(std::string_view) const { return plat::FontMetrics(plat::SelectedFont(*DC)).Height; }
+int32_t TSurface::TextHeight(std::string_view) const {
+    const TStyleFace* face = CurrentFace();
+    return face ? face->Height : plat::FontMetrics(plat::SelectedFont(*DC)).Height;
+}
 
-int32_t TSurface::Ascent() const { return plat::FontMetrics(plat::SelectedFont(*DC)).Ascent; }
+int32_t TSurface::Ascent() const {
+    const TStyleFace* face = CurrentFace();
+    return face ? face->Ascent : plat::FontMetrics(plat::SelectedFont(*DC)).Ascent;
+}
 
 void TSurface::PutText(std::string_view text, int32_t x, int32_t y) {
     if (!text.empty()) plat::DrawText(*DC, x, y, text);

@@ -1,10 +1,16 @@
 // A device-backed image that also draws text: it keeps the font of one character
 // style selected, measures text in it and draws text straight into its pixels.
+// Each character style's font is made once, with its colour, ascent, cell
+// height and advances, and kept while the surface lives; switching styles
+// selects the kept font.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/xif3.h"
 #include "platform/platform.h"
@@ -18,6 +24,25 @@ struct TTextExtent {
     int32_t Height = 0;  // cell height of the font
 };
 
+// What a character style is drawn and measured with on one surface.
+struct TStyleFace {
+    plat::TFontId Font = NoFont;
+    uint32_t Colour = 0;  // Windows colour value
+    int32_t Ascent = 0;
+    int32_t Height = 0;   // cell height
+    std::array<int32_t, 256> Advance{};
+};
+
+// Which font and colour text is drawn in; enough to put a surface back as it was.
+struct TTextState {
+    int32_t Style = -1;
+    plat::TFontId Font = NoFont;
+    plat::TFontId PreviousFont = NoFont;
+    plat::TFontId Selected = NoFont;  // the font of the device context
+    uint32_t Colour = 0;
+    bool operator==(const TTextState&) const = default;
+};
+
 class TSurface : public TXif {
 public:
     TSurface(int32_t width, int32_t height);
@@ -25,6 +50,7 @@ public:
 
     // Makes the font and colour of a character style current; other styles change nothing.
     void SelectStyle(int32_t style);
+    // Puts back the font the first selection replaced; the style's font is kept.
     void ReleaseFont();
 
     // Measuring and drawing use the font selected in the device context.
@@ -36,12 +62,32 @@ public:
     // Lines end at carriage returns (line feeds are dropped); each goes below the last.
     void PutTextLines(std::string_view text, int32_t x, int32_t y);
 
+    // The face of the selected style while its font is the one selected in the
+    // device context; none otherwise.
+    const TStyleFace* CurrentFace() const;
+
+    TTextState TextState() const;
+    // Only with a state this surface had: the fonts it names are kept alive.
+    void SetTextState(const TTextState& state);
+
     int32_t CurrentStyle = -1;  // style whose font is selected; -1 none
     plat::TFontId Font = NoFont;
     plat::TFontId PreviousFont = NoFont;  // what Font replaced in the device context
     T2D* ItemMap = nullptr;               // not owned
     uint8_t GlyphTransparency = 255;      // glyph images stay invisible until the book's value is set
     TPixel GlyphKey = 0x00FFFFFF;
+
+private:
+    const TStyleFace& FaceOf(int32_t style);
+    void ForgetFacesOfAnotherTable();
+
+    // By style index; a face whose font is NoFont is not made yet.
+    std::vector<std::unique_ptr<TStyleFace>> Faces;
+    // A face kept only because its font is still selected after the style
+    // table changed under it.
+    std::unique_ptr<TStyleFace> Orphan;
+    const TStyleFace* Current = nullptr;
+    uint32_t FacesGeneration = 0;
 };
 
 // With a font in `font`, puts back exactly the font the last opening replaced

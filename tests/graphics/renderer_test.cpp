@@ -32,6 +32,8 @@ constexpr uint16_t kUnderlined = 6;
 constexpr uint16_t kLinkedText = 7;
 constexpr uint16_t kLinkedPicture = 8;
 constexpr uint16_t kLarge = 9;
+constexpr uint16_t kItalic = 10;
+constexpr uint16_t kStruck = 11;
 
 TImageDescription Box(int32_t width, int32_t height, int32_t ascent, uint8_t overhang, TPixel colour) {
     return {width, height, ascent, overhang, std::vector<uint32_t>(size_t(width * height), colour)};
@@ -52,7 +54,9 @@ TBookDescription RendererBook() {
                    {"Arial", TStyleFont::Underline, 10, 0, KindChar, ""},
                    {"Arial", 0, 10, 0, KindChar, "#twelve"},
                    {"", 0, 0, 0, KindPicture, "#twelve"},
-                   {"Arial", TStyleFont::Bold, 18, 0, KindChar, ""}};
+                   {"Arial", TStyleFont::Bold, 18, 0, KindChar, ""},
+                   {"Times New Roman", TStyleFont::Italic, 16, 0x203040, KindChar, ""},
+                   {"Arial", TStyleFont::StrikeOut, 12, 0x0000C0, KindChar, ""}};
     return book;
 }
 
@@ -311,6 +315,74 @@ TEST_F(Renderer, LinksOwnOneCellMoreEachWayAndLaterItemsWin) {
     EXPECT_EQ(map.ItemAt(91, 100), nullptr);
     EXPECT_EQ(map.ItemAt(50, 105), nullptr);
     EXPECT_EQ(map.ItemAt(50, 99), nullptr);
+}
+
+// Characters of one style follow each other at their advances and are drawn
+// as one text: the pixels and the item map must be those of drawing every item
+// on its own, as the rules place them.
+TEST_F(Renderer, TextRunsDrawLikeTheirItemsOneByOne) {
+    auto text = [](const std::string& chars, uint16_t style) { return TextItems(chars, style); };
+    auto join = [](std::vector<std::vector<TViewItem>> parts) {
+        std::vector<TViewItem> items;
+        for (auto& part : parts) items.insert(items.end(), part.begin(), part.end());
+        return items;
+    };
+    const struct {
+        const char* Name;
+        uint8_t Alignment;
+        std::vector<TViewItem> Items;
+    } cases[] = {
+        {"one style", TLine::AlignLeft, text("Leafkit draws", kText)},
+        {"justified, spaces widened", TLine::AlignJustified, text("a run, then another run of text", kText)},
+        {"italic glyphs reach over their neighbours", TLine::AlignLeft,
+         join({text("fjord", kItalic), text("Wall", kText), text("jiffy", kItalic)})},
+        {"underline and strike-out", TLine::AlignCentre,
+         join({text("jjy jiffy", kUnderlined), text("fjjord", kStruck), text("plain", kText)})},
+        {"links", TLine::AlignRight, join({text("see", kText), text("page twelve", kLinkedText), text("!", kText)})},
+        {"among pictures and references", TLine::AlignLeft,
+         join({text("ab", kText), {Item(kRedBox, kPicture)}, text("cd", kText), {Item(0, kAnchorRef)},
+               text("ef", kLarge), {Item(kBlueBox, kPicture)}, text("gh", kLarge)})},
+        {"codes of their own", TLine::AlignLeft,
+         join({text("a", kText), {Item(0, kText), Item(150, kText), Item(31, kText), Item(0x141, kText)},
+               text("bc", kText)})},
+    };
+    TSurface* lineSurface = surface.Surface.get();
+    TPageSurfaceScope reference(800, 450);
+    T2D referenceMap(800, 450);
+    reference.Surface->ItemMap = &referenceMap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PageSurface = lineSurface;
+        lineSurface->Clear(kBackground);
+        map.FillRect(0, 0, map.Width - 1, map.Height - 1, nullptr);
+        TLine line = Line(c.Alignment, 24, c.Items);
+        line.LeftIndent = 7;
+        Draw(line, 40, 100, 500);
+
+        PageSurface = reference.Surface.get();
+        reference.Surface->Clear(kBackground);
+        referenceMap.FillRect(0, 0, referenceMap.Width - 1, referenceMap.Height - 1, nullptr);
+        TLine alone = Line(c.Alignment, 24, c.Items);
+        alone.LeftIndent = 7;
+        alone.MeasureWidth();
+        int64_t start = 40 + alone.LeftIndent;
+        if (c.Alignment == TLine::AlignRight) start = 40 + 500 - alone.Width;
+        if (c.Alignment == TLine::AlignCentre) start = 40 + alone.LeftIndent + (500 - alone.OuterWidth()) / 2;
+        if (c.Alignment == TLine::AlignJustified) SpreadSpaces(alone.Items, 500 - alone.Width - alone.LeftIndent);
+        for (TViewItem& item : alone.Items) {
+            DrawItem(item, int32_t(start), 100 + 24);
+            start += item.Width() - item.Overhang();
+        }
+        EXPECT_EQ(surface.Pixels(), reference.Pixels());
+        for (int32_t y = 0; y < map.Height; ++y)
+            for (int32_t x = 0; x < map.Width; ++x) {
+                const TViewItem* drawn = map.ItemAt(x, y);
+                const TViewItem* expected = referenceMap.ItemAt(x, y);
+                ASSERT_EQ(drawn ? drawn - line.Items.data() : -1, expected ? expected - alone.Items.data() : -1)
+                    << x << "," << y;
+            }
+    }
+    PageSurface = lineSurface;
 }
 
 }  // namespace

@@ -113,6 +113,46 @@ TEST_F(SurfaceTest, ADifferentCharStyleReplacesTheFont) {
     EXPECT_LT(surface.Ascent(), surface.TextHeight("H"));
 }
 
+TEST_F(SurfaceTest, EachStylesFontIsMadeOnceAndKeptWhileTheSurfaceLives) {
+    TSurface surface(40, 30);
+    surface.SelectStyle(Small);
+    const plat::TFontId small = surface.Font;
+    const int32_t smallWidth = surface.TextWidth("Hello"), smallAscent = surface.Ascent();
+    surface.SelectStyle(Large);
+    const plat::TFontId large = surface.Font;
+    surface.SelectStyle(Small);
+    EXPECT_EQ(surface.Font, small) << "switching back selects the kept font";
+    EXPECT_EQ(plat::SelectedFont(*surface.DC), small);
+    EXPECT_EQ(plat::TextColour(*surface.DC), uint32_t(Red));
+    EXPECT_EQ(surface.TextWidth("Hello"), smallWidth);
+    EXPECT_EQ(surface.Ascent(), smallAscent);
+    surface.SelectStyle(Large);
+    EXPECT_EQ(surface.Font, large);
+    EXPECT_EQ(plat::TextWidth(small, "Hello"), smallWidth) << "the other style's font is still alive";
+}
+
+// The kept fonts belong to the styles the table held: once another book's
+// styles take the same indices, selecting an index makes the new style's font.
+TEST_F(SurfaceTest, FontsOfAReplacedStyleTableAreMadeAnew) {
+    TSurface surface(40, 30);
+    surface.SelectStyle(Large);
+    const int32_t largeHeight = surface.TextHeight("H");
+    surface.SelectStyle(Small);
+    ResetStyles();
+    const int32_t tall = AddCharStyle("Arial", 30, 0, Blue);
+    ASSERT_EQ(tall, Small);
+    EXPECT_EQ(surface.CurrentStyle, Small) << "the selected font stays until another style is selected";
+    surface.SelectStyle(Small);
+    const int32_t smallHeight = surface.TextHeight("H");
+    const int32_t wide = AddCharStyle("Arial", 8, 0, Red);
+    ASSERT_EQ(wide, Large);
+    surface.SelectStyle(Large);
+    EXPECT_LT(surface.TextHeight("H"), largeHeight) << "index " << Large << " now names an 8-point style";
+    surface.SelectStyle(tall);
+    EXPECT_GT(surface.TextHeight("H"), smallHeight) << "index " << tall << " now names a 30-point style";
+    EXPECT_EQ(plat::TextColour(*surface.DC), uint32_t(Blue));
+}
+
 TEST_F(SurfaceTest, ReleasingTheFontRestoresTheContextAndCanBeRepeated) {
     TSurface surface(40, 30);
     const plat::TFontId before = plat::SelectedFont(*surface.DC);

@@ -1,20 +1,25 @@
 #include "graphics/class2d.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 void T2D::Create(int32_t width, int32_t height) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
-    Cells.assign(size_t(Width) * size_t(Height), nullptr);
-    Cursor = Cells.data();
+    Cells.assign(size_t(Width) * size_t(Height), 0);
+    WideCells = {};
+    Items.assign(1, nullptr);
+    Cursor = 0;
     Used = TArea{};
 }
 
-void T2D::SetCursor(int32_t x, int32_t y) { Cursor = Cells.data() + int64_t(y) * Width + x; }
+void T2D::SetCursor(int32_t x, int32_t y) { Cursor = size_t(int64_t(y) * Width + x); }
 
 const TViewItem* T2D::ItemAt(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return nullptr;
-    return Cells[size_t(y) * size_t(Width) + size_t(x)];
+    const size_t cell = size_t(y) * size_t(Width) + size_t(x);
+    return Items[WideCells.empty() ? Cells[cell] : WideCells[cell]];
 }
 
 void T2D::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewItem* item) {
@@ -25,20 +30,55 @@ void T2D::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TViewIt
     if (area.Empty()) return;
     if (item) {
         Used = Used.Empty() ? area : Used.Union(area);
-        Fill(area, item);
+        Fill(area, Number(item));
     } else {
         // Cells outside the used area hold none already.
-        Fill(area.Intersection(Used), nullptr);
-        if (area.Contains(Used)) Used = TArea{};
+        Fill(area.Intersection(Used), 0);
+        if (area.Contains(Used)) {
+            Used = TArea{};
+            Items.resize(1);  // no cell names an item any more
+        }
     }
     SetCursor(area.Left, area.Bottom);  // where filling the whole rectangle ends
 }
 
-void T2D::Fill(const TArea& area, const TViewItem* item) {
+void T2D::Swap(T2D& other) {
+    std::swap(Width, other.Width);
+    std::swap(Height, other.Height);
+    std::swap(Cursor, other.Cursor);
+    Cells.swap(other.Cells);
+    WideCells.swap(other.WideCells);
+    Items.swap(other.Items);
+    std::swap(Used, other.Used);
+}
+
+size_t T2D::CellBytes() const { return WideCells.empty() ? Cells.size() * sizeof(uint16_t) : WideCells.size() * sizeof(uint32_t); }
+
+// The renderer registers each item once, so a new number is taken unless the
+// item is the one registered last.
+uint32_t T2D::Number(const TViewItem* item) {
+    if (Items.back() == item) return uint32_t(Items.size() - 1);
+    if (WideCells.empty() && Items.size() > std::numeric_limits<uint16_t>::max()) {
+        WideCells.assign(Cells.begin(), Cells.end());
+        Cells = {};
+    }
+    Items.push_back(item);
+    return uint32_t(Items.size() - 1);
+}
+
+void T2D::Fill(const TArea& area, uint32_t number) {
     if (area.Empty()) return;
+    if (WideCells.empty())
+        FillCells(Cells, area, uint16_t(number));
+    else
+        FillCells(WideCells, area, number);
+}
+
+template <typename TCell>
+void T2D::FillCells(std::vector<TCell>& cells, const TArea& area, TCell number) {
     for (int32_t y = area.Top; y <= area.Bottom; ++y) {
         SetCursor(area.Left, y);
-        std::fill_n(Cursor, area.Right - area.Left + 1, item);
+        std::fill_n(cells.begin() + ptrdiff_t(Cursor), area.Right - area.Left + 1, number);
     }
 }
 

@@ -27,6 +27,14 @@ protected:
             }
     }
 
+    // Every cell's item, row by row from the top.
+    std::vector<const TViewItem*> Cells() const {
+        std::vector<const TViewItem*> cells;
+        for (int32_t y = 0; y < Map.Height; ++y)
+            for (int32_t x = 0; x < Map.Width; ++x) cells.push_back(Map.ItemAt(x, y));
+        return cells;
+    }
+
     T2D Map{40, 30};
 };
 
@@ -43,9 +51,10 @@ TEST_F(HitMap, ItemOwnsOneCellMoreThanItsSize) {
 
 TEST_F(HitMap, RowsAreStoredFromTheTop) {
     Map.FillRect(3, 2, 3, 2, Item(1));
-    EXPECT_EQ(Map.Cells[2 * 40 + 3], Item(1));
-    Map.SetCursor(3, 2);
-    EXPECT_EQ(Map.Cursor, Map.Cells.data() + 2 * 40 + 3);
+    EXPECT_EQ(Map.ItemAt(3, 2), Item(1));
+    EXPECT_EQ(Map.Cursor, 2u * 40 + 3) << "where the fill ended";
+    Map.SetCursor(5, 7);
+    EXPECT_EQ(Map.Cursor, 7u * 40 + 5);
 }
 
 TEST_F(HitMap, NeighbourTakesTheSharedColumn) {
@@ -101,8 +110,38 @@ TEST_F(HitMap, ClearsMatchFillingEveryCell) {
         for (int32_t y = clampY(y1); y <= clampY(y2); ++y)
             for (int32_t x = clampX(x1); x <= clampX(x2); ++x)
                 model[size_t(y) * size_t(Map.Width) + size_t(x)] = item;
-        ASSERT_EQ(Map.Cells, model) << "after step " << step;
+        ASSERT_EQ(Cells(), model) << "after step " << step;
     }
+}
+
+// Two bytes a cell number 65535 items; a view that registers more takes four
+// and keeps every item where it was put.
+TEST(HitMapSize, CellsWidenWhenAViewRegistersMoreItemsThanTwoBytesNumber) {
+    T2D map(400, 200);
+    EXPECT_EQ(map.CellBytes(), 400u * 200 * 2);
+    static char items[70000];
+    auto item = [](int n) { return reinterpret_cast<const TViewItem*>(&items[n]); };
+    for (int n = 0; n < 70000; ++n) map.FillRect(n % 400, n / 400, n % 400, n / 400, item(n));
+    EXPECT_EQ(map.CellBytes(), 400u * 200 * 4);
+    for (int n = 0; n < 70000; ++n) ASSERT_EQ(map.ItemAt(n % 400, n / 400), item(n)) << n;
+    EXPECT_EQ(map.ItemAt(399, 199), nullptr);
+    map.FillRect(0, 0, 399, 199, nullptr);
+    map.FillRect(1, 1, 1, 1, item(5));
+    EXPECT_EQ(map.ItemAt(1, 1), item(5));
+    EXPECT_EQ(map.ItemAt(0, 0), nullptr);
+}
+
+TEST(HitMapSize, SwapExchangesTheWholeContent) {
+    T2D a(10, 10), b(10, 10);
+    a.FillRect(2, 2, 4, 4, Item(1));
+    b.FillRect(5, 5, 5, 5, Item(2));
+    a.Swap(b);
+    EXPECT_EQ(a.ItemAt(5, 5), Item(2));
+    EXPECT_EQ(a.ItemAt(3, 3), nullptr);
+    EXPECT_EQ(b.ItemAt(3, 3), Item(1));
+    b.FillRect(0, 0, 9, 9, nullptr);
+    EXPECT_EQ(b.ItemAt(2, 2), nullptr) << "the swapped map clears the area its items were put in";
+    EXPECT_EQ(a.ItemAt(5, 5), Item(2));
 }
 
 TEST(HitMapSize, EmptyMapStoresNothing) {

@@ -93,7 +93,10 @@ protected:
 
     TPixel At(int32_t x, int32_t y) const { return surface.Surface->GetPixel(x, y); }
     bool MapIsEmpty() const {
-        return std::all_of(map.Cells.begin(), map.Cells.end(), [](const TViewItem* item) { return !item; });
+        for (int32_t y = 0; y < map.Height; ++y)
+            for (int32_t x = 0; x < map.Width; ++x)
+                if (map.ItemAt(x, y)) return false;
+        return true;
     }
     // Draws a line with its top edge at `top`.
     void Draw(TLine& line, int32_t x, int32_t top, int32_t width) { DrawLine(x, line, top, width); }

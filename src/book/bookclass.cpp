@@ -20,20 +20,30 @@ void TBook::GoToPage(int32_t n) {
     }
     if (Current > LastPage()) Current = 0;
     if (n == Current) return;
-    Pages[size_t(Current)].ReleaseContent();
-    if (Current < LastPage()) Pages[size_t(Current) + 1].ReleaseContent();
+    Release(Current);
+    if (Current < LastPage()) Release(Current + 1);
     Current = n;
     if (OnPageChanged) OnPageChanged();
 }
 
-void TBook::NextPage() {
-    int32_t step = IsSpread() && CurrentIsPaired() ? 2 : 1;
-    GoToPage(SaturateToInt32(int64_t(Current) + step));
+void TBook::Release(int32_t index) {
+    TPage& page = Pages[size_t(index)];
+    if (OnContentReleased && page.Offset != 0 && page.Unloaded == 0) OnContentReleased(index, std::move(page.Lines));
+    page.ReleaseContent();
 }
 
-void TBook::PreviousPage() {
+void TBook::NextPage() { GoToPage(NextTarget()); }
+
+void TBook::PreviousPage() { GoToPage(PreviousTarget()); }
+
+int32_t TBook::NextTarget() const {
+    int32_t step = IsSpread() && CurrentIsPaired() ? 2 : 1;
+    return SaturateToInt32(int64_t(Current) + step);
+}
+
+int32_t TBook::PreviousTarget() const {
     int32_t step = IsSpread() && Current > Header.FirstPairedPage ? 2 : 1;
-    GoToPage(SaturateToInt32(int64_t(Current) - step));
+    return SaturateToInt32(int64_t(Current) - step);
 }
 
 int32_t TBook::ContentWidth() const {
@@ -42,7 +52,9 @@ int32_t TBook::ContentWidth() const {
 
 bool TBook::IsSpread() const { return 2 * int64_t(ContentWidth()) < Header.Width; }
 
-bool TBook::CurrentIsPaired() const { return Current >= Header.FirstPairedPage; }
+bool TBook::CurrentIsPaired() const { return IsPaired(Current); }
+
+bool TBook::IsPaired(int32_t page) const { return page >= Header.FirstPairedPage; }
 
 int32_t TBook::SpreadLeftPage(int32_t n) const {
     bool odd = (int64_t(n) - Header.FirstPairedPage) % 2 != 0;
@@ -57,13 +69,36 @@ TPage* TBook::Decoded(int32_t index) {
     if (index < 0 || index > LastPage()) return nullptr;
     TPage& page = Pages[size_t(index)];
     if (page.Unloaded == 0) return &page;
+    page.Unloaded = 0;
+    std::string refusal;
+    if (!DecodeDetached(index, page.Lines, refusal)) PageError = refusal;
+    return &page;
+}
+
+bool TBook::DecodeDetached(int32_t index, TLines& lines, std::string& refusal) {
+    lines.clear();
+    if (index < 0 || index > LastPage()) return true;
+    TPage detached;
+    detached.Offset = Pages[size_t(index)].Offset;
     const std::string name = "page " + std::to_string(index) + ": ";
     try {
-        LoadPageContent(page, *Source);
+        LoadPageContent(detached, *Source);
+        lines = std::move(detached.Lines);
+        return true;
     } catch (const TBookError& error) {
-        PageError = name + error.what();
+        refusal = name + error.what();
     } catch (const std::bad_alloc& error) {
-        PageError = name + (dynamic_cast<const TOutOfMemory*>(&error) ? error.what() : "out of memory");
+        refusal = name + (dynamic_cast<const TOutOfMemory*>(&error) ? error.what() : "out of memory");
     }
-    return &page;
+    ++Refusals;
+    return false;
+}
+
+bool TBook::AdoptContent(int32_t index, TLines&& lines) {
+    if (index < 0 || index > LastPage()) return false;
+    TPage& page = Pages[size_t(index)];
+    if (page.Unloaded == 0) return false;
+    page.Unloaded = 0;
+    page.Lines = std::move(lines);
+    return true;
 }

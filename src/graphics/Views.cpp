@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,17 @@ void tview::Release() {
     Width = 0;
     Height = 0;
     Stride = 0;
+}
+
+void tview::SwapStorage(tview& other) {
+    if (other.Width != Width || other.Height != Height || other.HasDC() != HasDC())
+        throw std::logic_error("images of different sizes or kinds cannot exchange their pixels");
+    std::swap(DC, other.DC);
+    std::swap(Storage, other.Storage);
+    std::swap(Buffer, other.Buffer);
+    std::swap(Pixels, other.Pixels);
+    std::swap(Cursor, other.Cursor);
+    std::swap(Stride, other.Stride);
 }
 
 void tview::SetCursor(int32_t x, int32_t y) { Cursor = Pixels + (int64_t(Height) - 1 - y) * Stride + int64_t(4) * x; }

@@ -24,6 +24,9 @@ public:
     void Allocate(int32_t width, int32_t height, bool withDC);
     void Release();
     bool HasDC() const { return DC != nullptr; }
+    // Exchanges pixels and drawing context with an image of the same size and
+    // storage kind: what one showed, the other shows now.
+    void SwapStorage(tview& other);
 
     void SetCursor(int32_t x, int32_t y);  // no range check; users clip first
     void NextRow();

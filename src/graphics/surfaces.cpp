@@ -19,7 +19,9 @@ TSurface::~TSurface() {
 }
 
 void TSurface::SelectStyle(int32_t style) {
-    if (KindOf(style) != KindChar || style == CurrentStyle) return;
+    if (KindOf(style) != KindChar) return;
+    Unselected = false;
+    if (style == CurrentStyle) return;
     const TStyleFace& face = FaceOf(style);
     ReleaseFont();
     CurrentStyle = style;
@@ -93,10 +95,44 @@ void TSurface::SetTextState(const TTextState& state) {
                   : (Orphan && Orphan->Font == Font ? Orphan.get() : nullptr);
 }
 
+void TSurface::BeginTrace() {
+    TraceStart = TextState();
+    Unselected = true;
+    Dependent = false;
+}
+
+TTextTrace TSurface::EndTrace() {
+    TTextTrace trace{TraceStart, TextState(), !Unselected, !Dependent};
+    Unselected = Dependent = false;
+    return trace;
+}
+
+// The first selection of a drawing keeps the font it replaces: the one the
+// state started with unless a style's font was selected then.
+bool TSurface::ContinueAfter(const TTextTrace& trace) {
+    const TTextState now = TextState();
+    if (!trace.Independent && trace.Start != now) return false;
+    if (!trace.Selected || trace.Start == now) {
+        if (trace.Selected) SetTextState(trace.End);
+        return true;
+    }
+    TTextState end = trace.End;
+    end.PreviousFont = now.Font != NoFont ? now.PreviousFont : now.Selected;
+    SetTextState(end);
+    return true;
+}
+
+void TSurface::SwapPixels(tview& spare) {
+    const TTextState state = TextState();
+    SwapStorage(spare);
+    SetTextState(state);
+}
+
 TTextExtent TSurface::MeasureText(std::string_view text) const { return {TextWidth(text), TextHeight(text)}; }
 
 // Items are measured a character at a time: each measure asks only for what it needs.
 int32_t TSurface::TextWidth(std::string_view text) const {
+    if (Unselected) Dependent = true;
     const TStyleFace* face = CurrentFace();
     if (!face) return plat::TextWidth(plat::SelectedFont(*DC), text);
     int64_t width = 0;
@@ -105,16 +141,19 @@ int32_t TSurface::TextWidth(std::string_view text) const {
 }
 
 int32_t TSurface::TextHeight(std::string_view) const {
+    if (Unselected) Dependent = true;
     const TStyleFace* face = CurrentFace();
     return face ? face->Height : plat::FontMetrics(plat::SelectedFont(*DC)).Height;
 }
 
 int32_t TSurface::Ascent() const {
+    if (Unselected) Dependent = true;
     const TStyleFace* face = CurrentFace();
     return face ? face->Ascent : plat::FontMetrics(plat::SelectedFont(*DC)).Ascent;
 }
 
 void TSurface::PutText(std::string_view text, int32_t x, int32_t y) {
+    if (Unselected) Dependent = true;
     if (!text.empty()) plat::DrawText(*DC, x, y, text);
 }
 

@@ -43,6 +43,13 @@ struct TTextState {
     bool operator==(const TTextState&) const = default;
 };
 
+// What one drawing read from the text state and left in it.
+struct TTextTrace {
+    TTextState Start, End;
+    bool Selected = false;    // a character style was selected
+    bool Independent = true;  // nothing was measured or drawn before that
+};
+
 class TSurface : public TXif {
 public:
     TSurface(int32_t width, int32_t height);
@@ -70,6 +77,19 @@ public:
     // Only with a state this surface had: the fonts it names are kept alive.
     void SetTextState(const TTextState& state);
 
+    // Follows a drawing from here to EndTrace.
+    void BeginTrace();
+    TTextTrace EndTrace();
+    // Puts the text state where the traced drawing would have left it, had it
+    // started from the current state; false, changing nothing, when the
+    // drawing read a state other than this one. Only for drawings traced on
+    // this surface since the style table last changed.
+    bool ContinueAfter(const TTextTrace& trace);
+
+    // Exchanges the pixels with a device-backed image of the same size; the
+    // surface keeps its font and colour.
+    void SwapPixels(tview& spare);
+
     int32_t CurrentStyle = -1;  // style whose font is selected; -1 none
     plat::TFontId Font = NoFont;
     plat::TFontId PreviousFont = NoFont;  // what Font replaced in the device context
@@ -88,6 +108,10 @@ private:
     std::unique_ptr<TStyleFace> Orphan;
     const TStyleFace* Current = nullptr;
     uint32_t FacesGeneration = 0;
+
+    TTextState TraceStart;
+    bool Unselected = false;        // tracing, and no character style selected yet
+    mutable bool Dependent = false;  // measured or drawn while Unselected
 };
 
 // With a font in `font`, puts back exactly the font the last opening replaced

@@ -475,6 +475,11 @@ TEvent WaitEvent() {
     return event;
 }
 
+bool EventPending() {
+    Backend0().PumpEvents();
+    return Front().Queue.Size() > 0;
+}
+
 bool PollEvent(TWindowId window, TEvent& event) {
     Backend0().PumpEvents();
     if (Front().Queue.TakeFor(window, event)) return true;

@@ -250,6 +250,10 @@ struct TEvent {
 // queue is empty the next script step runs; with no script left it throws
 // plat::TStall instead of hanging.
 TEvent WaitEvent();
+// Whether an event of any window waits to be taken (input the system has
+// already received counts). Headless: whether the queue holds one; the script
+// runs only when the program waits.
+bool EventPending();
 // Takes the next event of this window only, without waiting; false if none.
 // Headless: a poll that finds nothing lets 1 ms of virtual time pass.
 bool PollEvent(TWindowId window, TEvent& event);

@@ -175,6 +175,15 @@ TMsg TranslateEvent(const plat::TEvent& event) {
     return message;
 }
 
+// A window may be stopped or destroyed by the idle work of one before it.
+void RunIdleWork() {
+    std::vector<TControl*> bound;
+    for (auto& [window, record] : WindowRecords())
+        if (record.UserData && record.UserData->Kind == ControlWindow) bound.push_back(record.UserData);
+    for (TControl* binding : bound)
+        if (binding->Kind == ControlWindow && binding->Win && !binding->Win->Terminated) binding->Win->Idle();
+}
+
 void DispatchEvent(const plat::TEvent& event) {
     if (event.Kind == plat::TEventKind::Quit) return;
     TMsg message = TranslateEvent(event);
@@ -357,7 +366,10 @@ void TWin::Run() {
 
 void TWin::Terminate() { Terminated = true; }
 
-void TWin::HandleNextMessage() { DispatchEvent(plat::WaitEvent()); }
+void TWin::HandleNextMessage() {
+    if (!plat::EventPending()) RunIdleWork();
+    DispatchEvent(plat::WaitEvent());
+}
 
 void TWin::ProcessMessage() {
     plat::TEvent event;

@@ -133,6 +133,9 @@ public:
     virtual void CharTyped(uint8_t) {}
     virtual void Timer(uint32_t) {}
     virtual void UserMessage(uint16_t, uint16_t) {}
+    // Work that can wait until nothing else does: called on every window
+    // before a loop waits for the next event while none is queued.
+    virtual void Idle() {}
     // The class's handler table. A subclass with handlers of its own overrides
     // this with a table built by MakeMessageTable.
     virtual const TMessageTable* Messages() const;
@@ -146,7 +149,8 @@ public:
     bool RegisterWindowClass(const std::string& name);
     void Run();
     void Terminate();
-    // Waits for the next event of any window of the thread and dispatches it.
+    // Waits for the next event of any window of the thread and dispatches it;
+    // when none is waiting yet, every window's Idle runs first.
     void HandleNextMessage();
     // Dispatches at most one pending event of this window; never waits.
     void ProcessMessage();

@@ -41,6 +41,7 @@ public:
     void Timer(uint32_t id) override { Calls.push_back("timer " + std::to_string(id)); }
     void UserMessage(uint16_t a, uint16_t b) override { Log("user", a, b); }
     void BeforeDestroy() override { Calls.push_back("before destroy"); }
+    void Idle() override { Calls.push_back("idle"); }
 
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
         std::vector<std::string> found;
@@ -386,6 +387,31 @@ TEST_F(StdWinTest, NestedLoopKeepsTheOwnerTickingAndEndsByItsOwnFlag) {
     EXPECT_TRUE(owner->PaintedDuringBox);
     EXPECT_FALSE(owner->StoppedWhenBoxEnded);
     EXPECT_EQ(TProbe::Released(), 1);
+}
+
+// The idle work runs on every live window when a loop is about to wait and
+// nothing is queued: between a key's down and up events it does not.
+TEST_F(StdWinTest, IdleWorkRunsOnEveryWindowOnlyWhenNothingIsQueued) {
+    TProbe* first = NewWindow<TProbe>();
+    TProbe* second = NewWindow<TProbe>();
+    TProbe* stopped = NewWindow<TProbe>();
+    first->Show();
+    PumpAll(*first);
+    stopped->Terminate();
+    Clear(first);
+    Clear(second);
+    Clear(stopped);
+    hl::Key(plat::KeyA);
+    hl::Call([] { EXPECT_EQ(plat::EventPending(), false) << "the script runs only when the program waits"; });
+    PumpAll(*first);
+    const std::vector<std::string> expected{"idle", "key down 65", "char 97", "key up 65", "idle"};
+    EXPECT_EQ(first->Calls, expected);
+    EXPECT_EQ(second->CallsStartingWith("idle").size(), 2u);
+    EXPECT_TRUE(stopped->Calls.empty()) << "a stopped window does no idle work";
+    plat::PostQuit();
+    EXPECT_TRUE(plat::EventPending());
+    first->HandleNextMessage();
+    EXPECT_FALSE(plat::EventPending());
 }
 
 TEST_F(StdWinTest, ProcessMessageTakesOnlyItsOwnWindowsEvent) {

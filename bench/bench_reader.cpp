@@ -1,6 +1,7 @@
 // From a key press to the painted window: the page turn, its rendering (page
-// decoding, text, page numbers) and the transfer to the window; and one step of
-// the controls' fade.
+// decoding, text, page numbers) and the transfer to the window, or with the
+// view prepared while the reader waited, the exchange and the transfer; a jump
+// by the slider, which always draws; and one step of the controls' fade.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -48,44 +49,80 @@ TBookDescription TextBook(bool spread) {
     return book;
 }
 
-void KeyToPaint(benchmark::State& state, bool spread) {
+TLeafkit* OpenReader(const TBookDescription& book, bool prepareViews) {
     plat::Start(plat::TBackendKind::Headless);
     plat::headless::Reset();
     InitStdWin();
     LoadInterfaceImages();
     auto source = std::make_unique<TMemFile>();
-    source->Data = WriteBook(TextBook(spread));
-    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
+    source->Data = WriteBook(book);
+    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly, prepareViews);
     reader->Show();
+    return reader;
+}
+
+void CloseReader(benchmark::State& state, TLeafkit* reader, uint32_t presentsBefore) {
+    const uint32_t presents = plat::headless::State(reader->Handle).Presents - presentsBefore;
+    if (presents != state.iterations()) state.SkipWithError("an input did not paint the window");
+    reader->Terminate();
+    reader->Destroy();
+}
+
+// Down and Up in turn. Prepared: before each key the reader does what it does
+// while it waits with nothing queued, outside the timing.
+void KeyToPaint(benchmark::State& state, bool spread, bool prepared) {
+    TLeafkit* reader = OpenReader(TextBook(spread), prepared);
     reader->Book->GoToPage(3);
-    uint32_t presents = plat::headless::State(reader->Handle).Presents;
+    const uint32_t presents = plat::headless::State(reader->Handle).Presents;
+    const uint32_t preparedTurns = reader->PreparedTurns;
     bool forward = true;
     for (auto _ : state) {
+        if (prepared) {
+            state.PauseTiming();
+            reader->Idle();
+            state.ResumeTiming();
+        }
         SendMessage(reader->Handle, WM_KEYDOWN, forward ? plat::KeyDown : plat::KeyUp);
         forward = !forward;
     }
-    presents = plat::headless::State(reader->Handle).Presents - presents;
-    if (presents != state.iterations()) state.SkipWithError("a key press did not paint the window");
-    reader->Terminate();
-    reader->Destroy();
+    if (prepared && reader->PreparedTurns - preparedTurns != state.iterations())
+        state.SkipWithError("a turn was not shown from its prepared view");
+    CloseReader(state, reader, presents);
+}
+
+// Presses on the slider at two places in turn, far apart in the book.
+void SliderJump(benchmark::State& state, bool spread) {
+    TBookDescription book = TextBook(spread);
+    const TPageDescription page = book.Pages.back();
+    while (book.Pages.size() < 200) book.Pages.push_back(page);
+    TLeafkit* reader = OpenReader(book, true);
+    reader->Book->GoToPage(3);
+    const TSliderRect track = reader->Slider.SliderRect;
+    const int32_t x = (track.Left + track.Right) / 2;
+    const int32_t rows[] = {track.Top + (track.Bottom - track.Top) / 4, track.Top + 3 * (track.Bottom - track.Top) / 4};
+    const uint32_t presents = plat::headless::State(reader->Handle).Presents;
+    size_t at = 0;
+    for (auto _ : state) {
+        const uint32_t position = uint32_t(rows[at] << 16 | x);
+        SendMessage(reader->Handle, WM_LBUTTONDOWN, 0, position);
+        state.PauseTiming();
+        SendMessage(reader->Handle, WM_LBUTTONUP, 0, position);
+        reader->Idle();
+        state.ResumeTiming();
+        at = 1 - at;
+    }
+    CloseReader(state, reader, presents);
 }
 
 // One step of the controls' fade: the timer tick that changes the opacity,
 // composing the hovered corner's rectangle over the page and transferring the
 // display to the window. 680 x 450, the corner hovered.
 void BM_FadeStep(benchmark::State& state) {
-    plat::Start(plat::TBackendKind::Headless);
-    plat::headless::Reset();
-    InitStdWin();
-    LoadInterfaceImages();
     TBookDescription book = TextBook(false);
     book.Header.Width = 680;
     book.Header.Height = 450;
     book.Header.RightMargin = 40;
-    auto source = std::make_unique<TMemFile>();
-    source->Data = WriteBook(book);
-    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
-    reader->Show();
+    TLeafkit* reader = OpenReader(book, false);
     reader->Book->GoToPage(3);
     const plat::TRect rect = plat::headless::State(reader->Handle).Rect;
     plat::headless::MoveMouse(rect.Right - 10, rect.Bottom - 10);
@@ -106,11 +143,19 @@ void BM_FadeStep(benchmark::State& state) {
     reader->Destroy();
 }
 
-void BM_KeyToPaintSinglePage(benchmark::State& state) { KeyToPaint(state, false); }
-void BM_KeyToPaintSpread(benchmark::State& state) { KeyToPaint(state, true); }
+void BM_KeyToPaintSinglePage(benchmark::State& state) { KeyToPaint(state, false, false); }
+void BM_KeyToPaintSpread(benchmark::State& state) { KeyToPaint(state, true, false); }
+void BM_KeyToPaintPreparedSinglePage(benchmark::State& state) { KeyToPaint(state, false, true); }
+void BM_KeyToPaintPreparedSpread(benchmark::State& state) { KeyToPaint(state, true, true); }
+void BM_SliderJumpSinglePage(benchmark::State& state) { SliderJump(state, false); }
+void BM_SliderJumpSpread(benchmark::State& state) { SliderJump(state, true); }
 
 BENCHMARK(BM_KeyToPaintSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeyToPaintSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeyToPaintPreparedSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeyToPaintPreparedSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SliderJumpSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SliderJumpSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FadeStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

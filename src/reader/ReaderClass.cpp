@@ -79,7 +79,8 @@ void Tile(const TXif& tile, tview& target) {
 const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
 int32_t Brightness = 80;
 
-TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode) : BookSource(std::move(source)), Mode(mode) {}
+TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode, bool prepareViews)
+    : PrepareViews(prepareViews), BookSource(std::move(source)), Mode(mode) {}
 
 TLeafkit::~TLeafkit() {
     if (PageSurface == Surface.get()) PageSurface = nullptr;
@@ -108,6 +109,11 @@ void TLeafkit::AfterCreate() {
     OpenBook();
     Book->OnPageChanged = [this] { PageChanged(); };
     Book->OnPastEnd = [this] { TheEnd(); };
+    Book->OnContentReleased = [this](int32_t index, TLines&& lines) {
+        TViewPage& left = LeftContent.emplace_back();
+        left.Index = index;
+        left.Content.Lines = std::move(lines);
+    };
     ViewWidth = Book->Header.Width;
     CreateSurfaces();
     SizeAndCentre();
@@ -146,6 +152,9 @@ void TLeafkit::CreateSurfaces() {
     Surface->GlyphKey = (Surface->GlyphKey & 0xFF000000u) | header.GlyphKeyPixel();
     Display = std::make_unique<TXif>(ViewWidth, header.Height, false);
     DisplayState = {};
+    ++ImagesGeneration;
+    DropCachedViews();
+    Front = {};
 }
 
 void TLeafkit::SizeAndCentre() {
@@ -168,20 +177,27 @@ void TLeafkit::BuildBackground() {
         left.Mirror();
         left.DrawOnto(*Background, half, 0);
     }
+    ++ImagesGeneration;
 }
 
 void TLeafkit::CreateHitMap() {
     HitMap = std::make_unique<T2D>(ViewWidth, Book->Header.Height);
     PageSurface->ItemMap = HitMap.get();
     HandCursor = plat::TCursor::Hand;
+    ++ImagesGeneration;
+}
+
+int32_t TLeafkit::WidthTargetFor(int32_t page) const {
+    if (!Book->IsSpread()) return 0;
+    const int32_t full = Book->Header.Width;
+    const bool paired = Book->IsPaired(page);
+    if (!paired && Width() != full / 2) return full / 2;
+    if (paired && Width() != full) return full;
+    return 0;
 }
 
 void TLeafkit::AdjustWidth() {
-    if (!Book->IsSpread()) return;
-    const int32_t full = Book->Header.Width;
-    int32_t target = 0;
-    if (!Book->CurrentIsPaired() && Width() != full / 2) target = full / 2;
-    if (Book->CurrentIsPaired() && Width() != full) target = full;
+    const int32_t target = WidthTargetFor(Book->CurrentPage());
     if (target == 0) return;
     ViewWidth = target;
     ResetFade();
@@ -197,22 +213,35 @@ void TLeafkit::AdjustWidth() {
 // ---- Rendering and painting
 
 void TLeafkit::PageChanged() {
+    FrontLeft = true;
     AdjustWidth();
     DrawSlider();
     Render();
 }
 
+// A turn shows the view prepared for it when that is the view drawing would
+// give now; anything else draws the current page or spread.
 void TLeafkit::Render() {
     DisplayState.Stale = true;
-    DrawBackground();
-    HitMap->FillRect(0, 0, HitMap->Width - 1, HitMap->Height - 1, nullptr);
-    DrawPage(Book->CurrentContent(), Book->Header.LeftMargin);
-    if (Book->IsSpread() && Book->CurrentIsPaired())
-        if (TPage* facing = Book->FacingContent())
-            DrawPage(facing, SaturateToInt32(int64_t(Book->Header.Width) - Book->ContentWidth() - Book->Header.LeftMargin));
-    DrawPageNumbers();
+    const TTurn turn = std::exchange(Turning, TTurn::None);
+    TCachedView* prepared = turn == TTurn::Next ? &Ahead : turn == TTurn::Previous ? &Behind : nullptr;
+    if (!prepared || !AdoptView(*prepared)) DrawCurrentView();
+    LeftContent.clear();
     NeedsCompose = true;
     Paint();
+}
+
+// Background, an empty item map, the page (and its facing page on a spread)
+// from `content`, and the page numbers.
+void TLeafkit::DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content) {
+    const bool paired = Book->IsPaired(page);
+    DrawBackgroundFor(paired);
+    HitMap->FillRect(0, 0, HitMap->Width - 1, HitMap->Height - 1, nullptr);
+    DrawPage(content(page), Book->Header.LeftMargin);
+    if (Book->IsSpread() && paired && page < Book->LastPage())
+        if (TPage* facing = content(page + 1))
+            DrawPage(facing, SaturateToInt32(int64_t(Book->Header.Width) - Book->ContentWidth() - Book->Header.LeftMargin));
+    DrawPageNumbersOf(page);
 }
 
 void TLeafkit::DrawPage(TPage* page, int32_t x) {
@@ -220,18 +249,21 @@ void TLeafkit::DrawPage(TPage* page, int32_t x) {
     DrawPageLines(x, header.TopMargin, page, Book->ContentWidth(), header.BottomMargin, 0);
 }
 
-void TLeafkit::DrawBackground() {
+void TLeafkit::DrawBackground() { DrawBackgroundFor(Book->CurrentIsPaired()); }
+
+void TLeafkit::DrawBackgroundFor(bool paired) {
     Background->DrawOnto(*Surface, 0, 0);
     const int32_t w = Surface->Width - 1;
     const int32_t h = Surface->Height - 1;
     const TBookHeader& header = Book->Header;
-    if (Book->IsSpread() && header.FoldLine != 0 && Book->CurrentIsPaired())
+    if (Book->IsSpread() && header.FoldLine != 0 && paired)
         Surface->Outline(w >> 1, 0, (w >> 1) + 1, h, TPixel(header.FoldLineColour));
     Surface->Outline(0, 0, w, h, Black);
 }
 
-void TLeafkit::DrawPageNumbers() {
-    const int32_t page = Book->CurrentPage();
+void TLeafkit::DrawPageNumbers() { DrawPageNumbersOf(Book->CurrentPage()); }
+
+void TLeafkit::DrawPageNumbersOf(int32_t page) {
     if (page < 2) return;
     const TBookHeader& header = Book->Header;
     if (Book->IsSpread()) {
@@ -404,9 +436,9 @@ void TLeafkit::HoverAutoPage() {
         Hold.HoldTicks = 0;
     if (Hold.HoldTicks <= HoldTicksBeforeRepeat) return;
     if (Fade.HoverGroup == GroupNextPage)
-        Book->NextPage();
+        NextPage();
     else if (Fade.HoverGroup == GroupPreviousPage)
-        Book->PreviousPage();
+        PreviousPage();
 }
 
 // The fade clock, every 50 ms; it also carries the deferred write of the page
@@ -517,8 +549,8 @@ void TLeafkit::MouseButton(bool down, uint8_t, int32_t x, int32_t y) {
 
 // Page turns act on the press; buttons, close and minimise on the release.
 void TLeafkit::ControlCommand(bool down, uint16_t group, uint8_t id, int32_t x, int32_t y, bool dragging) {
-    if (down && group == GroupNextPage) Book->NextPage();
-    if (down && group == GroupPreviousPage) Book->PreviousPage();
+    if (down && group == GroupNextPage) NextPage();
+    if (down && group == GroupPreviousPage) PreviousPage();
     if (!down && group == GroupButtons) {
         if (id == IdAbout) About();
         if (id == IdPrint) Print();
@@ -589,11 +621,11 @@ void TLeafkit::KeyEvent(bool down, uint32_t key) {
     if (!down) return;
     switch (key) {
     case plat::KeyBackspace: GoBack(); break;
-    case plat::KeyEnter: Book->NextPage(); break;
+    case plat::KeyEnter: NextPage(); break;
     case plat::KeyEscape: Minimise(); break;
     case plat::KeySpace: TurnPageBySpace(); break;
-    case plat::KeyUp: Book->PreviousPage(); break;
-    case plat::KeyDown: Book->NextPage(); break;
+    case plat::KeyUp: PreviousPage(); break;
+    case plat::KeyDown: NextPage(); break;
     case plat::KeyV: ShowBuildDate(); break;
     case plat::KeyF4: Terminate(); break;
     default: break;
@@ -606,7 +638,7 @@ void TLeafkit::TurnPageBySpace() {
     const uint32_t now = plat::TickCount();
     if (now - LastSpaceTick < SpaceRepeatMs) return;
     LastSpaceTick = now;
-    Book->NextPage();
+    NextPage();
 }
 
 void TLeafkit::WMSysCommand(TMessage& message) {

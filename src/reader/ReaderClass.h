@@ -85,7 +85,8 @@ class TLeafkit : public TWin {
 public:
     // The book comes from source; with none, from the attached book (or the
     // book file beside it). NewWindow<TLeafkit>(...) creates the window.
-    explicit TLeafkit(std::unique_ptr<TFile> source = nullptr, TReaderMode mode = TReaderMode::Reading);
+    explicit TLeafkit(std::unique_ptr<TFile> source = nullptr, TReaderMode mode = TReaderMode::Reading,
+                      bool prepareViews = true);
 
     void AfterCreate() override;
     void BeforeDestroy() override;
@@ -94,6 +95,8 @@ public:
     void MouseButton(bool down, uint8_t button, int32_t x, int32_t y) override;
     void KeyEvent(bool down, uint32_t key) override;
     void Timer(uint32_t id) override;
+    // Prepares the views a page turn would show next (ReaderViews.cpp).
+    void Idle() override;
     const TMessageTable* Messages() const override;
 
     // Renders the current page or spread into Surface and repaints.
@@ -108,6 +111,10 @@ public:
     void CreateHitMap();
     void DrawBackground();
     void MapPoint(int32_t& x, int32_t& y) const;
+    // A turn to the next or the previous page: it shows a view prepared for
+    // it when there is one, as the book's NextPage and PreviousPage would draw it.
+    void NextPage();
+    void PreviousPage();
     void GoBack();
     void FollowLink(const TViewItem& item);
     void Minimise();
@@ -163,6 +170,11 @@ public:
     bool NeedsCompose = false;
     // The item hit map that Surface's ItemMap points at.
     std::unique_ptr<T2D> HitMap;
+    // Whether the views of the next and the previous turn are prepared while
+    // the reader waits for input; what is shown is the same either way.
+    bool PrepareViews = true;
+    // Turns shown from a prepared or kept view.
+    uint32_t PreparedTurns = 0;
 
 protected:
     ~TLeafkit() override;
@@ -180,7 +192,11 @@ private:
     void EndDrag(TMessage& message);
 
     void DrawPage(TPage* page, int32_t x);
+    void DrawBackgroundFor(bool paired);
+    void DrawPageNumbersOf(int32_t page);
     void DrawPageNumber(int32_t page, int32_t x, int32_t width);
+    // The width AdjustWidth gives the window for a page; 0 when it keeps it.
+    int32_t WidthTargetFor(int32_t page) const;
     void FollowAnchor(const std::string& name);
     int32_t LinkTargetPage(int32_t page) const;
     void TurnPageBySpace();
@@ -193,6 +209,67 @@ private:
     int32_t PageCount() const;
 
     TDisplayState DisplayState;
+
+    // ---- Prepared views (ReaderViews.cpp)
+
+    enum class TTurn { None, Next, Previous };
+
+    // A page as a view's drawing decoded it, and why it was refused if it was.
+    struct TViewPage {
+        int32_t Index = 0;
+        TPage Content;
+        std::optional<std::string> Refusal;
+    };
+
+    // What makes a view drawn earlier the one drawing it now would give,
+    // beside the page and the text state it started from.
+    struct TViewKey {
+        uint64_t Images = 0;  // generation of the page images and the background
+        uint32_t Styles = 0;
+        uint8_t GlyphTransparency = 0;
+        TPixel GlyphKey = 0;
+        bool operator==(const TViewKey&) const = default;
+    };
+
+    // A view drawn off screen before it is asked for, or kept after it was
+    // left: its pixels and item map, the content its items belong to (the book
+    // holds it only once the view is shown) and how its drawing went.
+    struct TCachedView {
+        int32_t Page = -1;  // -1: none
+        std::unique_ptr<TXif> Pixels;
+        T2D Map;
+        std::vector<TViewPage> Content;
+        TTextTrace Trace;
+        TViewKey Key;
+    };
+
+    // The view on screen: the pages its drawing decoded, how that drawing went
+    // and how many times it was drawn since its pages were loaded.
+    struct TFrontView {
+        int32_t Page = -1;
+        std::vector<TViewPage> Pages;  // without content: the book holds it
+        TTextTrace Trace;
+        int32_t Drawings = 0;
+        TViewKey Key;
+    };
+
+    void DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content);
+    void DrawCurrentView();
+    bool AdoptView(TCachedView& view);
+    void KeepLeftView(TCachedView& view, TFrontView&& left);
+    void PrepareView(TCachedView& view, int32_t page);
+    void PrepareMissing(TCachedView& view, int32_t page);
+    bool Usable(const TCachedView& view, int32_t page) const;
+    TViewKey CurrentKey() const;
+    void DropCachedViews();
+
+    TCachedView Ahead, Behind;  // the views of the next and the previous turn
+    TFrontView Front;
+    bool FrontLeft = false;  // the page changed since Front was drawn
+    // The content the last page change released, until the view it belonged to is kept or dropped.
+    std::vector<TViewPage> LeftContent;
+    TTurn Turning = TTurn::None;
+    uint64_t ImagesGeneration = 0;
 
     // Loads the book from BookSource or the attached book; a damaged book, or
     // one whose pages the window cannot hold, raises TBookError.

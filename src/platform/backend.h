@@ -35,9 +35,10 @@ public:
     virtual TFontMetrics Metrics(TFontId font) = 0;
     virtual int32_t Width(TFontId font, std::string_view text) = 0;
     // Top-left corner of the text cell at (x, y), colour red in the low byte;
-    // only glyph pixels change, clipped to the buffer.
-    virtual void Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view text,
-                      uint32_t colour) = 0;
+    // only glyph pixels change, clipped to the buffer. Returns the part of
+    // the buffer that may have changed (empty: none).
+    virtual TRect Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view text,
+                       uint32_t colour) = 0;
 };
 
 // The per-user store with the semantics of plat::ReadSettingValue.

@@ -344,10 +344,10 @@ TPixelView ContextPixels(TDeviceContext dc) {
     return context && context->Kind == TContextKind::Buffer ? context->Memory.View : TPixelView{};
 }
 
-void DrawText(TDeviceContext dc, int32_t x, int32_t y, std::string_view text) {
+TRect DrawText(TDeviceContext dc, int32_t x, int32_t y, std::string_view text) {
     const TContext* context = Front().Contexts.Find(dc);
-    if (text.empty() || !context || context->Kind != TContextKind::Buffer) return;
-    context->Owner->Text().Draw(context->Memory, context->Font, x, y, text, context->TextColour);
+    if (text.empty() || !context || context->Kind != TContextKind::Buffer) return {};
+    return context->Owner->Text().Draw(context->Memory, context->Font, x, y, text, context->TextColour);
 }
 
 void CopyToContext(TDeviceContext dc, int32_t x, int32_t y, const TPixelView& source) {

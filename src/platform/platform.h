@@ -59,6 +59,17 @@ struct TFontSpec {
     bool StrikeOut = false;
 };
 
+struct TPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+// Screen coordinates for windows, picture coordinates for buffers; right and
+// bottom exclusive.
+struct TRect {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 struct TFontMetrics {
     int32_t Ascent = 0;
     int32_t Descent = 0;
@@ -108,21 +119,14 @@ TPixelView ContextPixels(TDeviceContext dc);
 // Draws text with the top-left corner of its cell at (x, y) in the context's
 // font and colour, clipped to the buffer; only glyph pixels change. Text is
 // drawn into buffers only: windows and printers receive finished images.
-void DrawText(TDeviceContext dc, int32_t x, int32_t y, std::string_view text);
+// Returns the part of the buffer that may have changed, in the buffer's
+// picture coordinates (empty when nothing was drawn).
+TRect DrawText(TDeviceContext dc, int32_t x, int32_t y, std::string_view text);
 // Copies a whole image to (x, y) of the context: into its buffer (clipped),
 // onto a window's client area, or onto a printer's page.
 void CopyToContext(TDeviceContext dc, int32_t x, int32_t y, const TPixelView& source);
 
 // ---- Windows
-
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-};
-
-struct TRect {
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // screen coordinates, right/bottom exclusive
-};
 
 enum class TCursor { Arrow, Hand };
 

@@ -51,12 +51,13 @@ protected:
     void TearDown() override { plat::DeleteFont(Arial); }
 
     // Draws through a pixel buffer of the backend holding the image's pixels.
-    void Draw(TImage& image, plat::TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
+    plat::TRect Draw(TImage& image, plat::TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
         plat::TPixelBuffer buffer = BufferOf(image);
         plat::SelectFont(buffer.Context, font);
         plat::SetTextColour(buffer.Context, colour);
-        plat::DrawText(buffer.Context, x, y, text);
+        const plat::TRect changed = plat::DrawText(buffer.Context, x, y, text);
         TakeBack(buffer, image);
+        return changed;
     }
 
     // Rows in which every pixel of [x0, x1) is exactly the colour (B, G, R).
@@ -234,6 +235,47 @@ TEST_F(Text, DrawingIsClippedToTheBuffer) {
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 12; ++x) inked |= image.At(x, y)[0] != 255;
     EXPECT_TRUE(inked);
+}
+
+// What a drawing says it may have changed holds every pixel it changed, lies
+// in the buffer and stays near the text; a text outside changes nothing.
+TEST_F(Text, DrawingSaysWhereItMayHaveChangedPixels) {
+    const plat::TFontId lined = plat::CreateFont({"Arial", -20, 400, false, true, true});
+    const plat::TFontId italicBold = plat::CreateFont({"Times New Roman", -24, 700, true});
+    const struct {
+        plat::TFontId Font;
+        int32_t X, Y;
+        const char* Text;
+    } cases[] = {{Arial, 10, 10, "Wide text, jumping fjords"}, {lined, 5, 20, "under and struck"},
+                 {italicBold, 0, 0, "fjQ|g"},                  {italicBold, -7, -9, "Wg"},
+                 {Arial, 190, 50, "clipped at the right"},       {lined, 30, 58, "clipped below"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TImage blank(200, 64, 0x00FFFFFF);
+        TImage image = blank;
+        const plat::TRect r = Draw(image, c.Font, c.X, c.Y, c.Text, 0x00203040);
+        ASSERT_LT(r.Left, r.Right);
+        ASSERT_LT(r.Top, r.Bottom);
+        EXPECT_GE(r.Left, 0);
+        EXPECT_GE(r.Top, 0);
+        EXPECT_LE(r.Right, 200);
+        EXPECT_LE(r.Bottom, 64);
+        const int32_t cell = plat::FontMetrics(c.Font).Height;
+        EXPECT_GE(r.Left, c.X - cell);
+        EXPECT_LE(r.Right, c.X + plat::TextWidth(c.Font, c.Text) + cell);
+        EXPECT_GE(r.Top, c.Y - cell);
+        EXPECT_LE(r.Bottom, c.Y + 2 * cell);
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                ASSERT_TRUE(inside || image.Same(x, y, blank)) << x << "," << y;
+            }
+    }
+    TImage image(40, 20, 0x00FFFFFF);
+    const plat::TRect outside = Draw(image, Arial, 100, 100, "far away", 0);
+    EXPECT_FALSE(outside.Left < outside.Right && outside.Top < outside.Bottom);
+    plat::DeleteFont(lined);
+    plat::DeleteFont(italicBold);
 }
 
 // Positions near the int32 limits: pen, baseline and underline sums would wrap

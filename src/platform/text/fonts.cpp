@@ -37,8 +37,7 @@ struct TGlyph {
     int32_t Left = 0, Top = 0;  // bitmap origin relative to pen and baseline (up)
     int32_t Width = 0, Height = 0;
     int32_t Stride = 0;  // pixels a row: Width rounded up to whole blend blocks, padded with coverage 0
-    // Stride * Height pixels, top row first, each as the bytes of a pixel in a
-    // buffer: the coverage for blue, green and red, then 0 for the byte text leaves alone.
+    // Stride * Height coverage bytes, one a pixel, top row first.
     std::vector<uint8_t> Coverage;
 };
 
@@ -164,12 +163,10 @@ public:
         out.Width = int32_t(bitmap.width);
         out.Height = int32_t(bitmap.rows);
         out.Stride = (out.Width + BlendBlock - 1) / BlendBlock * BlendBlock;
-        out.Coverage.assign(size_t(out.Stride) * size_t(out.Height) * 4, 0);
-        for (int32_t row = 0; row < out.Height; ++row) {
-            const uint8_t* source = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
-            uint8_t* target = out.Coverage.data() + size_t(row) * size_t(out.Stride) * 4;
-            for (int32_t x = 0; x < out.Width; ++x, target += 4) target[0] = target[1] = target[2] = source[x];
-        }
+        out.Coverage.assign(size_t(out.Stride) * size_t(out.Height), 0);
+        for (int32_t row = 0; row < out.Height; ++row)
+            std::memcpy(out.Coverage.data() + size_t(row) * size_t(out.Stride),
+                        bitmap.buffer + ptrdiff_t(row) * bitmap.pitch, size_t(out.Width));
     }
 
 private:
@@ -366,17 +363,17 @@ struct TColourLanes {
     TWords16 Lanes{};
 };
 
-// A block the glyph does not touch blends to what is there: skip it.
-bool Uncovered(const uint8_t* coverage) {
-    uint64_t halves[2];
-    std::memcpy(halves, coverage, 16);
-    return (halves[0] | halves[1]) == 0;
-}
-
+// The four coverage bytes of a block, each for blue, green and red of its
+// pixel and 0 for the fourth byte. A block the glyph does not touch blends to
+// what is there: it is skipped.
 void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
-    if (Uncovered(coverage)) return;
-    TBytes16 covered, under;
-    std::memcpy(&covered, coverage, 16);
+    uint32_t four;
+    std::memcpy(&four, coverage, 4);
+    if (four == 0) return;
+    TBytes16 packed{};
+    std::memcpy(&packed, &four, 4);
+    const TBytes16 covered = __builtin_shufflevector(packed, TBytes16{}, 0, 0, 0, 16, 1, 1, 1, 16, 2, 2, 2, 16, 3, 3, 3, 16);
+    TBytes16 under;
     std::memcpy(&under, p, 16);
     TWords16 a = __builtin_convertvector(covered, TWords16);
     TWords16 blended = colour.Lanes * a + __builtin_convertvector(under, TWords16) * (255 - a);
@@ -389,35 +386,52 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
 // rows lie inside the buffer.
 void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, const TPlacement& at, TColour colour) {
     const TColourLanes lanes(colour);
-    const size_t rowBytes = size_t(glyph.Stride) * 4;
-    const uint8_t* coverage = glyph.Coverage.data() + size_t(at.SourceTop) * rowBytes;
-    for (int32_t y = at.TargetTop; y < at.TargetTop + at.Height; ++y, coverage += rowBytes) {
+    const size_t stride = size_t(glyph.Stride);
+    const uint8_t* coverage = glyph.Coverage.data() + size_t(at.SourceTop) * stride;
+    for (int32_t y = at.TargetTop; y < at.TargetTop + at.Height; ++y, coverage += stride) {
         uint8_t* row = BottomUpPixel(view, at.TargetLeft, y);
-        for (size_t x = 0; x < rowBytes; x += BlendBlock * 4) BlendBlockOfPixels(row + x, coverage + x, lanes);
+        for (size_t x = 0; x < stride; x += BlendBlock) BlendBlockOfPixels(row + x * 4, coverage + x, lanes);
     }
 }
 
-void BlendGlyph(const TPixelView& view, const TGlyph& glyph, int64_t left, int64_t top, TColour colour) {
-    const TPlacement at = Place(left, top, glyph.Width, glyph.Height, view.Width, view.Height);
+// What a drawing may have changed, widened by each placement.
+void Include(TRect& changed, const TPlacement& at) {
     if (at.Empty()) return;
-    if (left >= 0 && left + glyph.Stride <= view.Width) return BlendGlyphInBlocks(view, glyph, at, colour);
+    const TRect part{at.TargetLeft, at.TargetTop, at.TargetLeft + at.Width, at.TargetTop + at.Height};
+    if (changed.Right <= changed.Left) {
+        changed = part;
+        return;
+    }
+    changed = {std::min(changed.Left, part.Left), std::min(changed.Top, part.Top), std::max(changed.Right, part.Right),
+               std::max(changed.Bottom, part.Bottom)};
+}
+
+TPlacement BlendGlyph(const TPixelView& view, const TGlyph& glyph, int64_t left, int64_t top, TColour colour) {
+    const TPlacement at = Place(left, top, glyph.Width, glyph.Height, view.Width, view.Height);
+    if (at.Empty()) return at;
+    if (left >= 0 && left + glyph.Stride <= view.Width) {
+        BlendGlyphInBlocks(view, glyph, at, colour);
+        return at;
+    }
     for (int32_t row = 0; row < at.Height; ++row) {
         const uint8_t* coverage =
-            glyph.Coverage.data() + (size_t(at.SourceTop + row) * size_t(glyph.Stride) + size_t(at.SourceLeft)) * 4;
+            glyph.Coverage.data() + size_t(at.SourceTop + row) * size_t(glyph.Stride) + size_t(at.SourceLeft);
         uint8_t* p = BottomUpPixel(view, at.TargetLeft, at.TargetTop + row);
-        for (int32_t x = 0; x < at.Width; ++x, coverage += 4, p += 4) {
+        for (int32_t x = 0; x < at.Width; ++x, ++coverage, p += 4) {
             if (*coverage != 0) BlendPixel(p, *coverage, colour);
         }
     }
+    return at;
 }
 
 // Underline and strike-out: rows from left up to (not including) right.
-void FillRows(const TPixelView& view, int64_t left, int64_t right, int64_t top, int32_t rows, TColour colour) {
+TPlacement FillRows(const TPixelView& view, int64_t left, int64_t right, int64_t top, int32_t rows, TColour colour) {
     const TPlacement at = Place(left, top, right - left, rows, view.Width, view.Height);
     for (int32_t row = 0; row < at.Height; ++row) {
         uint8_t* p = BottomUpPixel(view, at.TargetLeft, at.TargetTop + row);
         for (int32_t x = 0; x < at.Width; ++x, p += 4) p[0] = colour.Blue, p[1] = colour.Green, p[2] = colour.Red;
     }
+    return at;
 }
 
 int32_t SaturatedWidth(int64_t width) { return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)); }
@@ -448,10 +462,11 @@ int32_t Width(TFontId font, std::string_view text) {
 
 // Pen and baseline are 64-bit: a text placed near the int32 limits clips
 // rather than wrapping round onto the buffer.
-void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
+TRect Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
     TFontSystem* fonts = Fonts();
     const THandle* handle = fonts ? fonts->Find(font) : nullptr;
-    if (!handle || !target.Pixels || target.Width <= 0 || target.Height <= 0 || text.empty()) return;
+    TRect changed;
+    if (!handle || !target.Pixels || target.Width <= 0 || target.Height <= 0 || text.empty()) return changed;
     TRealFont& real = *handle->Font;
     TColour rgb = ColourOf(colour);
     const int64_t baseline = int64_t(y) + real.Metrics.Ascent;
@@ -466,11 +481,14 @@ void Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::str
         } else {
             fonts->Render(real, c, fresh);
         }
-        if (glyph->Width > 0) BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb);
+        if (glyph->Width > 0) Include(changed, BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb));
         pen += real.Advance[c];
     }
-    if (handle->Underline) FillRows(target, x, pen, baseline + real.UnderlineTop, real.UnderlineThickness, rgb);
-    if (handle->StrikeOut) FillRows(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb);
+    if (handle->Underline)
+        Include(changed, FillRows(target, x, pen, baseline + real.UnderlineTop, real.UnderlineThickness, rgb));
+    if (handle->StrikeOut)
+        Include(changed, FillRows(target, x, pen, baseline + real.StrikeTop, real.StrikeThickness, rgb));
+    return changed;
 }
 
 class TFreeTypeLayer final : public TTextLayer {
@@ -479,9 +497,9 @@ public:
     void DeleteFont(TFontId font) override { text::DeleteFont(font); }
     TFontMetrics Metrics(TFontId font) override { return text::Metrics(font); }
     int32_t Width(TFontId font, std::string_view characters) override { return text::Width(font, characters); }
-    void Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view characters,
-              uint32_t colour) override {
-        text::Draw(target.View, font, x, y, characters, colour);
+    TRect Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view characters,
+               uint32_t colour) override {
+        return text::Draw(target.View, font, x, y, characters, colour);
     }
 };
 

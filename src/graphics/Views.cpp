@@ -47,6 +47,8 @@ TClippedRect ClipCopy(const tview& source, const tview& destination, int32_t dx,
 template <typename Run>
 void ForEachRow(const tview& source, tview& destination, const TClippedRect& clip, Run run) {
     if (clip.Empty()) return;
+    destination.NoteChanged(clip.Columns.Destination, clip.Rows.Destination,
+                            clip.Columns.Destination + clip.Columns.Length - 1, clip.Rows.Destination + clip.Rows.Length - 1);
     const auto n = static_cast<int32_t>(clip.Columns.Length);
     const auto rows = static_cast<int32_t>(clip.Rows.Length);
     const auto sourceTop = static_cast<int32_t>(clip.Rows.Source);
@@ -60,7 +62,16 @@ void ForEachRow(const tview& source, tview& destination, const TClippedRect& cli
             n);
 }
 
+uint64_t NextStorageId = 1;
+
 }  // namespace
+
+TPixelRect TPixelRect::Union(const TPixelRect& other) const {
+    if (Empty()) return other;
+    if (other.Empty()) return *this;
+    return {std::min(Left, other.Left), std::min(Top, other.Top), std::max(Right, other.Right),
+            std::max(Bottom, other.Bottom)};
+}
 
 tview::tview(int32_t width, int32_t height, bool withDC) { Allocate(width, height, withDC); }
 
@@ -92,6 +103,7 @@ void tview::Allocate(int32_t width, int32_t height, bool withDC) {
     Width = width;
     Height = height;
     Cursor = Pixels;
+    Record = {NextStorageId++, 0, Whole(), Whole()};
 }
 
 void tview::Release() {
@@ -115,6 +127,20 @@ void tview::SwapStorage(tview& other) {
     std::swap(Pixels, other.Pixels);
     std::swap(Cursor, other.Cursor);
     std::swap(Stride, other.Stride);
+    std::swap(Record, other.Record);
+}
+
+void tview::NoteChanged(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const TPixelRect part{int32_t(std::max<int64_t>(left, 0)), int32_t(std::max<int64_t>(top, 0)),
+                          int32_t(std::min<int64_t>(right, Width - 1)), int32_t(std::min<int64_t>(bottom, Height - 1))};
+    if (part.Empty()) return;
+    Record.Changed = Record.Changed.Union(part);
+    Record.Unpresented = Record.Unpresented.Union(part);
+}
+
+void tview::SetBase(uint64_t base) {
+    Record.Base = base;
+    Record.Changed = {};
 }
 
 void tview::SetCursor(int32_t x, int32_t y) { Cursor = Pixels + (int64_t(Height) - 1 - y) * Stride + int64_t(4) * x; }
@@ -131,6 +157,7 @@ void tview::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel valu
     x2 = std::min(x2, Width - 1);
     y2 = std::min(y2, Height - 1);
     if (x2 < x1 || y2 < y1) return;
+    NoteChanged(x1, y1, x2, y2);
     if (x2 - x1 + 1 == Width && Contiguous()) {  // whole rows lie back to back
         FillRun(value, Row(y2), Width * (y2 - y1 + 1));
         return;
@@ -180,3 +207,15 @@ void tview::BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, ui
 }
 
 void tview::DrawToDC(plat::TDeviceContext dc, int32_t x, int32_t y) const { plat::CopyToContext(dc, x, y, View()); }
+
+// A part of a bottom-up image is a view of its own: its bottom row's first
+// pixel, its size and the image's stride.
+void tview::DrawPartToDC(plat::TDeviceContext dc, int32_t x, int32_t y, const TPixelRect& part) const {
+    const TPixelRect clipped{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, Width - 1),
+                             std::min(part.Bottom, Height - 1)};
+    if (clipped.Empty()) return;
+    const plat::TPixelView view{reinterpret_cast<uint8_t*>(Row(clipped.Bottom) + clipped.Left),
+                                clipped.Right - clipped.Left + 1, clipped.Bottom - clipped.Top + 1, Stride};
+    auto place = [](int64_t at) { return int32_t(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX)); };
+    plat::CopyToContext(dc, place(int64_t(x) + clipped.Left), place(int64_t(y) + clipped.Top), view);
+}

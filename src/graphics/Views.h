@@ -3,6 +3,9 @@
 // (x, y) lies at Pixels + (Height - 1 - y) * Stride + 4 * x. Every copy, blend, fill
 // and pixel write is clipped against all four edges of both images, so book
 // data can never make them write or read outside an image.
+//
+// Each image keeps a record of where its pixels changed, so that copies to the
+// window and restores of the background can skip what is known to be the same.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,25 @@
 
 #include "graphics/ViewAsm.h"
 #include "platform/platform.h"
+
+// A rectangle of pixels, both corners included; empty unless Left <= Right and
+// Top <= Bottom.
+struct TPixelRect {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+    TPixelRect Union(const TPixelRect& other) const;
+    bool operator==(const TPixelRect&) const = default;
+};
+
+// What an image's pixels hold: outside Changed, the base picture its owner
+// named last (Base; 0 when none is known); outside Unpresented, what was last
+// copied of them to the window. The image's own operations widen both rects
+// wherever they write; a writer through Pixels calls NoteChanged.
+struct TPixelsRecord {
+    uint64_t Id = 0;  // the storage: new with every allocation, exchanged with it
+    uint64_t Base = 0;
+    TPixelRect Changed, Unpresented;
+};
 
 class tview {
 public:
@@ -25,8 +47,14 @@ public:
     void Release();
     bool HasDC() const { return DC != nullptr; }
     // Exchanges pixels and drawing context with an image of the same size and
-    // storage kind: what one showed, the other shows now.
+    // storage kind: what one showed, the other shows now, records included.
     void SwapStorage(tview& other);
+
+    // The rectangle, clipped to the image, may have changed.
+    void NoteChanged(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // The pixels are the picture `base` now.
+    void SetBase(uint64_t base);
+    TPixelRect Whole() const { return {0, 0, Width - 1, Height - 1}; }
 
     void SetCursor(int32_t x, int32_t y);  // no range check; users clip first
     void NextRow();
@@ -43,12 +71,15 @@ public:
                    uint8_t transparency) const;
     void BlendOnto(tview& destination, int32_t dx, int32_t dy, TPixel key, uint8_t transparency) const;
     void DrawToDC(plat::TDeviceContext dc, int32_t x, int32_t y) const;
+    // Copies only the part (clipped to the image) to (x, y) + its corner.
+    void DrawPartToDC(plat::TDeviceContext dc, int32_t x, int32_t y, const TPixelRect& part) const;
 
     plat::TPixelView View() const { return {Pixels, Width, Height, Stride}; }
     bool Contiguous() const { return Stride == Width * 4; }  // rows back to back, no padding
     TPixel* Row(int32_t y) const;  // first pixel of picture row y
 
     std::unique_ptr<plat::TDeviceContext> DC;  // set for device-backed images
+    TPixelsRecord Record;
     uint8_t* Pixels = nullptr;
     uint8_t* Cursor = nullptr;
     int32_t Width = 0;

@@ -154,7 +154,9 @@ int32_t TSurface::Ascent() const {
 
 void TSurface::PutText(std::string_view text, int32_t x, int32_t y) {
     if (Unselected) Dependent = true;
-    if (!text.empty()) plat::DrawText(*DC, x, y, text);
+    if (text.empty()) return;
+    const plat::TRect changed = plat::DrawText(*DC, x, y, text);
+    NoteChanged(changed.Left, changed.Top, int64_t(changed.Right) - 1, int64_t(changed.Bottom) - 1);
 }
 
 void TSurface::PutTextLines(std::string_view text, int32_t x, int32_t y) {

@@ -57,6 +57,7 @@ void TXif::LoadFromStream(TFile& stream) {
     const int64_t start = reader.Position();
     const TImageStreamSizes sizes = ReadImageStreamSizes(reader);
     Allocate(sizes.Width, sizes.Height, HasDC());
+    NoteChanged(0, 0, Width - 1, Height - 1);
     try {
         const int64_t produced = DecompressInto(stream, sizes.Length, Pixels, int64_t(Width) * Height * 4);
         ExpectWholeImage(produced, sizes.Length, Width, Height);
@@ -67,6 +68,7 @@ void TXif::LoadFromStream(TFile& stream) {
 
 void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
     const int64_t bytes = int64_t(Width) * Height * 4;
+    NoteChanged(0, 0, Width - 1, Height - 1);
     if (Contiguous()) {
         ExpectWholeImage(DecompressInto(compressed, length, Pixels, bytes), length, Width, Height);
         return;
@@ -86,23 +88,20 @@ TPixel TXif::GetPixel(int32_t x, int32_t y) const {
 
 void TXif::SetPixel(int32_t x, int32_t y, TPixel value) {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return;
+    NoteChanged(x, y, x, y);
     Row(y)[x] = value;
 }
 
+// Each side is one fill: a column or a row, clipped like every fill.
 void TXif::Outline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value) {
-    // Rows and columns outside the image would set nothing; skipping them keeps
-    // huge coordinates cheap.
-    for (int64_t y = std::max(y1, 0); y <= std::min(y2, Height - 1); ++y) {
-        SetPixel(x1, static_cast<int32_t>(y), value);
-        SetPixel(x2, static_cast<int32_t>(y), value);
-    }
-    for (int64_t x = std::max(x1, 0); x <= std::min(x2, Width - 1); ++x) {
-        SetPixel(static_cast<int32_t>(x), y1, value);
-        SetPixel(static_cast<int32_t>(x), y2, value);
-    }
+    FillRect(x1, y1, x1, y2, value);
+    FillRect(x2, y1, x2, y2, value);
+    FillRect(x1, y1, x2, y1, value);
+    FillRect(x1, y2, x2, y2, value);
 }
 
 void TXif::Mirror() {
+    NoteChanged(0, 0, Width - 1, Height - 1);
     for (int32_t y = 0; y < Height; ++y) ReverseRun(Row(y), Width);
 }
 
@@ -115,6 +114,7 @@ void FillClippedRun(tview& image, int32_t y, double start, double count, TPixel 
     const double end = std::min(start + count, double(image.Width));
     if (end <= first) return;
     const auto x = static_cast<int32_t>(first);
+    image.NoteChanged(x, y, static_cast<int64_t>(end) - 1, y);
     FillRun(value, image.Row(y) + x, static_cast<int32_t>(end) - x);
 }
 

@@ -49,14 +49,14 @@ TBookDescription TextBook(bool spread) {
     return book;
 }
 
-TLeafkit* OpenReader(const TBookDescription& book, bool prepareViews) {
+TLeafkit* OpenReader(const TBookDescription& book) {
     plat::Start(plat::TBackendKind::Headless);
     plat::headless::Reset();
     InitStdWin();
     LoadInterfaceImages();
     auto source = std::make_unique<TMemFile>();
     source->Data = WriteBook(book);
-    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly, prepareViews);
+    TLeafkit* reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     reader->Show();
     return reader;
 }
@@ -71,7 +71,7 @@ void CloseReader(benchmark::State& state, TLeafkit* reader, uint32_t presentsBef
 // Down and Up in turn. Prepared: before each key the reader does what it does
 // while it waits with nothing queued, outside the timing.
 void KeyToPaint(benchmark::State& state, bool spread, bool prepared) {
-    TLeafkit* reader = OpenReader(TextBook(spread), prepared);
+    TLeafkit* reader = OpenReader(TextBook(spread));
     reader->Book->GoToPage(3);
     const uint32_t presents = plat::headless::State(reader->Handle).Presents;
     const uint32_t preparedTurns = reader->PreparedTurns;
@@ -95,7 +95,7 @@ void SliderJump(benchmark::State& state, bool spread) {
     TBookDescription book = TextBook(spread);
     const TPageDescription page = book.Pages.back();
     while (book.Pages.size() < 200) book.Pages.push_back(page);
-    TLeafkit* reader = OpenReader(book, true);
+    TLeafkit* reader = OpenReader(book);
     reader->Book->GoToPage(3);
     const TSliderRect track = reader->Slider.SliderRect;
     const int32_t x = (track.Left + track.Right) / 2;
@@ -122,7 +122,7 @@ void BM_FadeStep(benchmark::State& state) {
     book.Header.Width = 680;
     book.Header.Height = 450;
     book.Header.RightMargin = 40;
-    TLeafkit* reader = OpenReader(book, false);
+    TLeafkit* reader = OpenReader(book);
     reader->Book->GoToPage(3);
     const plat::TRect rect = plat::headless::State(reader->Handle).Rect;
     plat::headless::MoveMouse(rect.Right - 10, rect.Bottom - 10);

@@ -68,6 +68,18 @@ const TXif* BackgroundTile(const TBookHeader& header) {
 // The first row of tiles, then that band copied down: as many copies as tiles
 // fit across and down, not as fit in the whole image (a book's tile may be one
 // pixel).
+// The sides of the rectangle x1, y1 to x2, y2, as far as they lie within `part`.
+void OutlineWithin(tview& image, const TPixelRect& part, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value) {
+    auto fill = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        image.FillRect(std::max(left, part.Left), std::max(top, part.Top), std::min(right, part.Right),
+                       std::min(bottom, part.Bottom), value);
+    };
+    fill(x1, y1, x1, y2);
+    fill(x2, y1, x2, y2);
+    fill(x1, y1, x2, y1);
+    fill(x1, y2, x2, y2);
+}
+
 void Tile(const TXif& tile, tview& target) {
     for (int32_t x = 0; x < target.Width; x += tile.Width) tile.DrawOnto(target, x, 0);
     for (int32_t y = tile.Height; y < target.Height; y += tile.Height)
@@ -79,8 +91,8 @@ void Tile(const TXif& tile, tview& target) {
 const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
 int32_t Brightness = 80;
 
-TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode, bool prepareViews)
-    : PrepareViews(prepareViews), BookSource(std::move(source)), Mode(mode) {}
+TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode, TDrawing drawing)
+    : Drawing(drawing), BookSource(std::move(source)), Mode(mode) {}
 
 TLeafkit::~TLeafkit() {
     if (PageSurface == Surface.get()) PageSurface = nullptr;
@@ -152,6 +164,7 @@ void TLeafkit::CreateSurfaces() {
     Surface->GlyphKey = (Surface->GlyphKey & 0xFF000000u) | header.GlyphKeyPixel();
     Display = std::make_unique<TXif>(ViewWidth, header.Height, false);
     DisplayState = {};
+    Shown = {};
     ++ImagesGeneration;
     DropCachedViews();
     Front = {};
@@ -177,6 +190,7 @@ void TLeafkit::BuildBackground() {
         left.Mirror();
         left.DrawOnto(*Background, half, 0);
     }
+    Background->SetBase(0);  // what was written until now is the background
     ++ImagesGeneration;
 }
 
@@ -251,14 +265,32 @@ void TLeafkit::DrawPage(TPage* page, int32_t x) {
 
 void TLeafkit::DrawBackground() { DrawBackgroundFor(Book->CurrentIsPaired()); }
 
+// The clean page (background, fold line, frame) is drawn again only where the
+// surface's pixels may differ from it: where the last drawing on the same
+// clean page changed them, or everywhere.
 void TLeafkit::DrawBackgroundFor(bool paired) {
-    Background->DrawOnto(*Surface, 0, 0);
-    const int32_t w = Surface->Width - 1;
-    const int32_t h = Surface->Height - 1;
     const TBookHeader& header = Book->Header;
-    if (Book->IsSpread() && header.FoldLine != 0 && paired)
-        Surface->Outline(w >> 1, 0, (w >> 1) + 1, h, TPixel(header.FoldLineColour));
-    Surface->Outline(0, 0, w, h, Black);
+    const bool fold = Book->IsSpread() && header.FoldLine != 0 && paired;
+    const uint64_t clean = CleanPage(fold);
+    const bool known = Drawing == TDrawing::Fast && clean != 0 && Surface->Record.Base == clean;
+    const TPixelRect part = known ? Surface->Record.Changed : Surface->Whole();
+    if (!part.Empty()) {
+        Background->CopyRect(*Surface, part.Left, part.Top, part.Right - part.Left + 1, part.Bottom - part.Top + 1,
+                             part.Left, part.Top);
+        const int32_t w = Surface->Width - 1;
+        const int32_t h = Surface->Height - 1;
+        if (fold) OutlineWithin(*Surface, part, w >> 1, 0, (w >> 1) + 1, h, TPixel(header.FoldLineColour));
+        OutlineWithin(*Surface, part, 0, 0, w, h, Black);
+    }
+    Surface->SetBase(clean);
+}
+
+// Names the clean page: the background as built (0 once anything drew on it
+// since) and the fold line's colour when it is drawn.
+uint64_t TLeafkit::CleanPage(bool fold) const {
+    if (!Background->Record.Changed.Empty()) return 0;
+    const uint64_t foldColour = fold ? uint64_t(1) << 32 | uint32_t(Book->Header.FoldLineColour) : 0;
+    return Background->Record.Id << 33 | foldColour;
 }
 
 void TLeafkit::DrawPageNumbers() { DrawPageNumbersOf(Book->CurrentPage()); }
@@ -394,14 +426,22 @@ void TLeafkit::Compose() {
     DisplayState.Blended = r;
 }
 
-// Display becomes a copy of Surface again: all of it after the page was drawn,
+// Display becomes a copy of Surface again: after the page was drawn, where
+// either may differ from their clean page (all of it when that is not known),
 // else only the rectangle blended last.
 void TLeafkit::RestoreDisplay() {
+    const TPixelsRecord& page = Surface->Record;
     if (DisplayState.Stale) {
-        Surface->DrawOnto(*Display, 0, 0);
+        const bool known = Drawing == TDrawing::Fast && Display->Record.Base != 0 && Display->Record.Base == page.Base;
+        const TPixelRect part = known ? Display->Record.Changed.Union(page.Changed) : Surface->Whole();
+        if (!part.Empty())
+            Surface->CopyRect(*Display, part.Left, part.Top, part.Right - part.Left + 1, part.Bottom - part.Top + 1,
+                              part.Left, part.Top);
     } else if (const std::optional<TClickRect>& r = DisplayState.Blended) {
         Surface->CopyRect(*Display, r->Left, r->Top, r->Right - r->Left, r->Bottom - r->Top + 1, r->Left, r->Top);
     }
+    Display->Record.Base = page.Base;
+    Display->Record.Changed = page.Changed;
     DisplayState = {.Stale = false, .Blended = std::nullopt};
 }
 
@@ -463,16 +503,34 @@ void TLeafkit::Timer(uint32_t) {
 }
 
 void TLeafkit::Paint() {
-    if (!NeedsCompose && !plat::NeedsPaint(Handle)) return;
+    const bool asked = plat::NeedsPaint(Handle);
+    if (!NeedsCompose && !asked) return;
     if (Fade.HoverGroup == 0) {
         // With no group hovered the display would be a copy of the page.
-        Surface->DrawToDC(DC, 0, 0);
+        Present(*Surface, asked);
     } else {
         if (NeedsCompose) Compose();
-        Display->DrawToDC(DC, 0, 0);
+        Present(*Display, asked);
     }
     plat::ValidateWindow(Handle);
     NeedsCompose = false;
+}
+
+// Copies to the window only the rows and columns that may differ from what it
+// shows: what changed in the image since it was last copied, or, for another
+// image on the same clean page, what either changed on it. A paint the
+// window asked for, or nothing known, copies the whole image.
+void TLeafkit::Present(tview& image, bool whole) {
+    whole = whole || Drawing == TDrawing::Plain;
+    TPixelRect part = image.Whole();
+    if (!whole && Shown.Id == image.Record.Id)
+        part = image.Record.Unpresented;
+    else if (!whole && Shown.Base != 0 && Shown.Base == image.Record.Base)
+        part = Shown.Changed.Union(image.Record.Changed);
+    if (part.Empty()) part = image.Whole();  // a paint always transfers
+    image.DrawPartToDC(DC, 0, 0, part);
+    Shown = image.Record;
+    image.Record.Unpresented = {};
 }
 
 // ---- Mouse

@@ -28,6 +28,11 @@ class TViewItem;
 // nothing else, for tools: no settings read or written and no box shown.
 enum class TReaderMode { Reading, PagesOnly };
 
+// What the reader may skip when it draws. Fast: views prepared while it waits,
+// and only what may have changed drawn again and copied to the window. Plain:
+// every view drawn whole and copied whole, the picture Fast must equal.
+enum class TDrawing { Fast, Plain };
+
 // The build date the V key shows.
 inline constexpr const char* BuildDate = "10/02/2001, 01:23:15 PM";
 
@@ -86,7 +91,7 @@ public:
     // The book comes from source; with none, from the attached book (or the
     // book file beside it). NewWindow<TLeafkit>(...) creates the window.
     explicit TLeafkit(std::unique_ptr<TFile> source = nullptr, TReaderMode mode = TReaderMode::Reading,
-                      bool prepareViews = true);
+                      TDrawing drawing = TDrawing::Fast);
 
     void AfterCreate() override;
     void BeforeDestroy() override;
@@ -170,9 +175,7 @@ public:
     bool NeedsCompose = false;
     // The item hit map that Surface's ItemMap points at.
     std::unique_ptr<T2D> HitMap;
-    // Whether the views of the next and the previous turn are prepared while
-    // the reader waits for input; what is shown is the same either way.
-    bool PrepareViews = true;
+    TDrawing Drawing = TDrawing::Fast;
     // Turns shown from a prepared or kept view.
     uint32_t PreparedTurns = 0;
 
@@ -193,6 +196,8 @@ private:
 
     void DrawPage(TPage* page, int32_t x);
     void DrawBackgroundFor(bool paired);
+    uint64_t CleanPage(bool fold) const;
+    void Present(tview& image, bool whole);
     void DrawPageNumbersOf(int32_t page);
     void DrawPageNumber(int32_t page, int32_t x, int32_t width);
     // The width AdjustWidth gives the window for a page; 0 when it keeps it.
@@ -209,6 +214,8 @@ private:
     int32_t PageCount() const;
 
     TDisplayState DisplayState;
+    // What the window shows: the record of the image last copied to it.
+    TPixelsRecord Shown;
 
     // ---- Prepared views (ReaderViews.cpp)
 

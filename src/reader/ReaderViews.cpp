@@ -188,7 +188,7 @@ void TLeafkit::PrepareMissing(TCachedView& view, int32_t page) {
 // The next turn's view first; the previous turn's only while nothing waits.
 // A tool listening to the item map sees only the views it asks for.
 void TLeafkit::Idle() {
-    if (!PrepareViews || !Book || Book->Pages.empty() || !Surface || !HitMap || HitMap->OnFillRect || Terminated)
+    if (Drawing != TDrawing::Fast || !Book || Book->Pages.empty() || !Surface || !HitMap || HitMap->OnFillRect || Terminated)
         return;
     try {
         PrepareMissing(Ahead, Book->NextTarget());

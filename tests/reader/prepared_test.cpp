@@ -1,8 +1,10 @@
-// Views prepared while the reader waits are a cache: whole sessions through
-// the reader's own loop (turns by key, corner and Space, THE END, a slider
-// jump, a link and Back, About), with preparation and without, must show the
-// same pixels, leave the same item map, the same pages loaded with the same
-// widths, the same refusals, text state, boxes and remembered page.
+// What the reader skips when it draws fast (views prepared while it waits,
+// only what changed drawn again and copied to the window) is a cache: whole
+// sessions through the reader's own loop (turns by key, corner and Space, THE
+// END, a slider jump, a link and Back, About), drawn fast and drawn plainly,
+// must show the same pixels, leave the same item map, the same pages loaded
+// with the same widths, the same refusals, text state, boxes and remembered
+// page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +28,7 @@ namespace {
 
 constexpr uint16_t kAnchorReference = 4, kGlyphStyle = 2, kPictureStyle = 1;
 constexpr uint16_t kRoman = 5, kItalic = 6, kLinked = 7, kStruck = 8;
-constexpr uint16_t kTile = 0, kFirstDigit = 1, kOrnament = 11, kPicture = 12;
+constexpr uint16_t kTile = 0, kFirstDigit = 1, kOrnament = 11, kPicture = 12, kStripe = 13;
 
 // A digest of each row of pixels, top row first: a row that differs in any
 // pixel gives another digest, save for odds of one in 2^64.
@@ -168,6 +170,9 @@ TPageDescription RichPage(int p) {
                                        {{2, kAnchorReference}}, Words(" for more of it.", kRoman)})));
     page.Lines.push_back(Line(2, Join({{{kOrnament, kGlyphStyle}}, Words(" ornament ", kStruck),
                                        {{kOrnament, kGlyphStyle}}, {{kPicture, kPictureStyle}}})));
+    // On every other page the tile at the corner (code 0) over the frame, and
+    // a stripe wider than the column, over the fold.
+    if (p % 2 == 1) page.Lines.push_back(Line(0, {{kTile, kPictureStyle}, {kStripe, kPictureStyle}}));
     page.Lines.push_back(Line(1, Words("Last words of page " + std::to_string(p), lastStyles[p % 3])));
     return page;
 }
@@ -194,6 +199,7 @@ TBookDescription RichBook(bool spread, int pages) {
     for (uint32_t d = 0; d < 10; ++d) book.Images.push_back(Filled(5, 7, 7, 0x101010 * (d + 1)));
     book.Images.push_back(Filled(9, 9, 8, 0x2040C0, 0xFFFFFF));
     book.Images.push_back(Filled(24, 14, 12, 0xC04020));
+    book.Images.push_back(Filled(330, 4, 4, 0x30A030));
     book.Anchors = {{"cover", 0}, {"target", pages - 3}, {"two", 2}};
     book.Styles = {{"Arial", 0, 11, 0x202020, 1, ""},
                    {"Times New Roman", TStyleFont::Italic, 15, 0x000080, 1, ""},
@@ -220,12 +226,12 @@ protected:
     // The whole reader on the book, the welcome box answered, then the phases
     // one after the other, each run until its script is used up; an
     // observation after each input, and the page stored at the end.
-    std::vector<TObservation> Session(const std::vector<uint8_t>& bytes, bool prepare, const TPhase& phases,
+    std::vector<TObservation> Session(const std::vector<uint8_t>& bytes, TDrawing drawing, const TPhase& phases,
                                       uint32_t& preparedTurns, std::string& stored) {
         Restart();
         Seen.clear();
         hl::Key(plat::KeyEnter);  // the welcome box
-        Reader = NewWindow<TLeafkit>(MemorySource(bytes), TReaderMode::Reading, prepare);
+        Reader = NewWindow<TLeafkit>(MemorySource(bytes), TReaderMode::Reading, drawing);
         Reader->Show();
         Seen.push_back(Observe(*Reader));
         for (int phase = 0; phases(*Reader, phase); ++phase) EXPECT_TRUE(RunScript()) << "phase " << phase;
@@ -236,12 +242,12 @@ protected:
         return std::move(Seen);
     }
 
-    // Both sessions, compared step by step.
+    // Both ways of drawing, compared step by step.
     void ExpectSameSessions(const std::vector<uint8_t>& bytes, const TPhase& phases) {
         uint32_t preparedTurns = 0, unpreparedTurns = 0;
         std::string preparedStored, unpreparedStored;
-        const std::vector<TObservation> prepared = Session(bytes, true, phases, preparedTurns, preparedStored);
-        const std::vector<TObservation> drawn = Session(bytes, false, phases, unpreparedTurns, unpreparedStored);
+        const std::vector<TObservation> prepared = Session(bytes, TDrawing::Fast, phases, preparedTurns, preparedStored);
+        const std::vector<TObservation> drawn = Session(bytes, TDrawing::Plain, phases, unpreparedTurns, unpreparedStored);
         ASSERT_EQ(prepared.size(), drawn.size());
         for (size_t i = 0; i < prepared.size(); ++i) {
             const TObservation &a = prepared[i], &b = drawn[i];

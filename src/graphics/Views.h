@@ -19,6 +19,7 @@
 struct TPixelRect {
     int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
     bool Empty() const { return Right < Left || Bottom < Top; }
+    bool Contains(int32_t x, int32_t y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
     TPixelRect Union(const TPixelRect& other) const;
     bool operator==(const TPixelRect&) const = default;
 };
@@ -52,6 +53,10 @@ public:
 
     // The rectangle, clipped to the image, may have changed.
     void NoteChanged(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // A pixel inside the image may have changed.
+    void NotePixel(int32_t x, int32_t y) {
+        if (!Record.Changed.Contains(x, y) || !Record.Unpresented.Contains(x, y)) NoteChanged(x, y, x, y);
+    }
     // The pixels are the picture `base` now.
     void SetBase(uint64_t base);
     TPixelRect Whole() const { return {0, 0, Width - 1, Height - 1}; }

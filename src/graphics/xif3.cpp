@@ -88,7 +88,7 @@ TPixel TXif::GetPixel(int32_t x, int32_t y) const {
 
 void TXif::SetPixel(int32_t x, int32_t y, TPixel value) {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return;
-    NoteChanged(x, y, x, y);
+    NotePixel(x, y);
     Row(y)[x] = value;
 }
 

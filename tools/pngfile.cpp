@@ -31,6 +31,7 @@ void WriteRows(const std::string& path, int32_t width, int32_t height, png_uint_
     png.width = png_uint_32(width);
     png.height = png_uint_32(height);
     png.format = format;
+    png.flags = PNG_IMAGE_FLAG_FAST;
     if (!png_image_write_to_file(&png, path.c_str(), 0, rows, width * channels, nullptr))
         throw std::runtime_error(path + ": " + png.message);
 }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Peak resident size of the real reader on the bundled book under Xvfb: the
+# reader starts (information window, welcome box), turns through every page
+# with Down, fades the next-page corner in, goes back to the first page and
+# ends with F4. Prints the peak RSS in MB as /usr/bin/time reports it.
+# Usage: bench/reader_rss.sh [BUILD-DIR] [RUNS]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-3}
+reader=$build/leafkit
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib/xsession.sh"
+for program in Xvfb xdotool /usr/bin/time; do
+  command -v "$program" >/dev/null || { echo "reader_rss: $program is not installed" >&2; exit 1; }
+done
+[[ -x "$reader" ]] || { echo "reader_rss: $reader is missing; build first" >&2; exit 1; }
+pages=$("$build/leafkit-tool" info "$build/guide.bin" | sed -n 's/^  "pages": \([0-9]*\),$/\1/p')
+
+begin_session
+start_xvfb 1280x1024x24
+
+# One session; prints its peak RSS in KB.
+session() {
+  rm -rf "$work/config"
+  /usr/bin/time -f %M -o "$work/rss" "$reader" 2>"$work/reader.err" &
+  READER_PID=$!
+  wait_until 30 reader_shown_or_ended
+  local window
+  window=$(visible_window "$READER_CAPTION")
+  [[ -n "$window" ]] || fail "the reader window did not appear: $(cat "$work/reader.err")"
+  local i x y w h
+  for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Down; done
+  read -r x y w h < <(window_geometry "$window")
+  xdotool mousemove $((x + w - 10)) $((y + h - 10)) sleep 1 mousemove $((x + w / 2)) $((y + h / 2))
+  for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Up; done
+  xdotool windowfocus "$window" key F4
+  wait "$READER_PID" || true
+  READER_PID=
+  cat "$work/rss"
+}
+
+for ((run = 0; run < runs; run++)); do
+  kb=$(session)
+  printf 'peak RSS of the reader: %d.%d MB\n' $((kb / 1024)) $(((kb % 1024) * 10 / 1024))
+done

@@ -90,13 +90,20 @@ public:
         Answers.clear();
         Requests.clear();
         Jobs.clear();
+        Offered.clear();
+        Refusal.clear();
+        Chosen.clear();
         Open.clear();
         NextPrinter = 1;
     }
 
     TPrintAnswer Choose(const TPrintRequest& request) override {
         Requests.push_back(request);
-        if (!Present) return TPrintAnswer{.Choice = TPrintChoice::NoPrinter, .Range = {}, .Printer = 0};
+        if (!Present) {
+            front::Fail("no printer is set up");
+            return TPrintAnswer{.Choice = TPrintChoice::NoPrinter, .Range = {}, .Printer = 0};
+        }
+        if (const TPrintDialog dialog = front::PrintDialog(); dialog && !Offered.empty()) return ChooseInDialog(dialog, request);
         TPrintAnswer answer{.Choice = TPrintChoice::Confirmed, .Range = request.Start, .Printer = 0};
         if (!Answers.empty()) {
             answer = Answers.front();
@@ -110,7 +117,16 @@ public:
 
     bool StartJob(TPrinterId printer, std::string_view name) override {
         if (!printer || Open.count(printer)) return false;
-        Jobs.push_back(TPrintJob{.Name = std::string(name), .Resolution = Dpi, .Pages = {}, .Ended = false});
+        if (!Refusal.empty()) {
+            front::Fail(Refusal);
+            return false;
+        }
+        const auto chosen = Chosen.find(printer);
+        Jobs.push_back(TPrintJob{.Name = std::string(name),
+                                 .Printer = chosen == Chosen.end() ? std::string() : chosen->second,
+                                 .Resolution = Dpi,
+                                 .Pages = {},
+                                 .Ended = false});
         Open[printer] = TOpenJob{Jobs.size() - 1, false};
         return true;
     }
@@ -145,15 +161,29 @@ public:
         return true;
     }
 
-    void Release(TPrinterId printer) override { Open.erase(printer); }
+    void Release(TPrinterId printer) override {
+        Open.erase(printer);
+        Chosen.erase(printer);
+    }
 
     bool Present = true;
     TPoint Dpi{DefaultPrinterDpi, DefaultPrinterDpi};
     std::deque<TPrintAnswer> Answers;
     std::vector<TPrintRequest> Requests;
     std::vector<TPrintJob> Jobs;
+    std::vector<std::string> Offered;
+    std::string Refusal;
 
 private:
+    TPrintAnswer ChooseInDialog(TPrintDialog dialog, const TPrintRequest& request) {
+        const TPrintDialogAnswer chosen = dialog(request, Offered);
+        if (!chosen.Confirmed || chosen.Printer >= Offered.size())
+            return TPrintAnswer{.Choice = TPrintChoice::Cancelled, .Range = {}, .Printer = 0};
+        const TPrinterId printer = NextPrinter++;
+        Chosen[printer] = Offered[chosen.Printer];
+        return TPrintAnswer{.Choice = TPrintChoice::Confirmed, .Range = chosen.Range, .Printer = printer};
+    }
+
     struct TOpenJob {
         size_t Index = 0;
         bool InPage = false;
@@ -163,6 +193,7 @@ private:
         return found == Open.end() ? nullptr : &found->second;
     }
     std::map<TPrinterId, TOpenJob> Open;
+    std::map<TPrinterId, std::string> Chosen;  // printers chosen in the dialog, by name
     TPrinterId NextPrinter = 1;
 };
 
@@ -180,6 +211,7 @@ public:
         Links.clear();
         Store = std::make_unique<settings::TMemoryStore>();
         Printer.Reset();
+        Service = nullptr;
         Refusal.clear();
         Capture = 0;
     }
@@ -195,6 +227,7 @@ public:
     void UseStore(std::unique_ptr<TSettingsStore> store) { Store = std::move(store); }
     void RefuseNextWindow(std::string why) { Refusal = std::move(why); }
     TRecordingPrinter& RecordingPrinter() { return Printer; }
+    void UsePrintService(TPrintService* service) { Service = service; }
 
     std::vector<TWindowId> WindowIds() const {
         std::vector<TWindowId> ids;
@@ -411,7 +444,7 @@ public:
     }
 
     TSettingsStore& Settings() override { return *Store; }
-    TPrintService& Printing() override { return Printer; }
+    TPrintService& Printing() override { return Service ? *Service : Printer; }
 
 private:
     TWindow* Find(TWindowId id) {
@@ -459,6 +492,7 @@ private:
     std::vector<std::string> Links;
     std::unique_ptr<TSettingsStore> Store = std::make_unique<settings::TMemoryStore>();
     TRecordingPrinter Printer;
+    TPrintService* Service = nullptr;  // the one printing goes to instead, if any
     std::string Refusal;  // why the next window creation fails
     TWindowId Capture = 0, NextWindow = 1;
 };
@@ -552,6 +586,9 @@ void ConfirmPrint(TPageRange range) {
     World().RecordingPrinter().Answers.push_back(TPrintAnswer{.Choice = TPrintChoice::Confirmed, .Range = range, .Printer = 0});
 }
 void CancelPrint() { World().RecordingPrinter().Answers.push_back(TPrintAnswer{.Choice = TPrintChoice::Cancelled, .Range = {}, .Printer = 0}); }
+void OfferPrinters(std::vector<std::string> names) { World().RecordingPrinter().Offered = std::move(names); }
+void RefusePrintJobs(const std::string& why) { World().RecordingPrinter().Refusal = why; }
+void UsePrintService(TPrintService* service) { World().UsePrintService(service); }
 std::vector<TPrintRequest> PrintRequests() { return World().RecordingPrinter().Requests; }
 std::vector<TPrintJob> PrintJobs() { return World().RecordingPrinter().Jobs; }
 

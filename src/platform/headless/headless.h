@@ -13,6 +13,8 @@
 
 namespace plat {
 
+class TPrintService;
+
 // Thrown by WaitEvent when the queue and the script are both empty.
 class TStall : public std::runtime_error {
 public:
@@ -87,6 +89,16 @@ void RemovePrinter();  // no printer set up: choices answer NoPrinter
 // up a choice is confirmed with the range it starts with.
 void ConfirmPrint(TPageRange range);
 void CancelPrint();
+// The choice goes through the program's own print dialog (SetPrintDialog),
+// offering printers of these names, as on a desktop without a dialog of its
+// own; the scripted answers wait. Empty: back to the scripted answers.
+void OfferPrinters(std::vector<std::string> names);
+// The coming jobs are refused by the print system for this reason ("" takes
+// them again).
+void RefusePrintJobs(const std::string& why);
+// Printing goes to this service instead of the recording printer (nullptr:
+// back to it), e.g. the system's own; it must outlive its use.
+void UsePrintService(TPrintService* service);
 
 struct TPrintedImage {
     int32_t X = 0, Y = 0;  // where it was copied on the page
@@ -97,6 +109,7 @@ struct TPrintedPage {
 };
 struct TPrintJob {
     std::string Name;
+    std::string Printer;  // the name chosen in the program's dialog; "" for a scripted choice
     TPoint Resolution;  // dots per inch of the printer at the time
     std::vector<TPrintedPage> Pages;
     bool Ended = false;

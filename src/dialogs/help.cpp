@@ -162,23 +162,28 @@ void THelpWin::WMSysCommand(TMessage& message) {
 
 void THelpWin::BeforeDestroy() { SelectPlainFont(*BoxImage.DC, SavedFont, BoxFace, 0); }
 
-int32_t ShowMessageBox(const std::string& message, const std::string& caption, const std::vector<std::string>& buttons) {
+bool RunModalBox(const std::function<THelpWin*()>& open, const std::function<void(THelpWin&)>& done) {
     const plat::TWindowId previous = plat::ActiveWindow();
-    if (BoxOpen > 0) return RefusedBox;
-    int32_t result = RefusedBox;
+    if (BoxOpen > 0) return false;
     {
         TModalGuard modal;
-        THelpWin* box = NewWindow<THelpWin>(message, caption, buttons);
+        THelpWin* box = open();
         try {
             box->Run();
+            done(*box);
         } catch (...) {
             CloseBox(box);
             throw;
         }
-        result = box->Choice;
         CloseBox(box);
     }
     if (plat::WindowExists(previous)) plat::ActivateWindow(previous);
+    return true;
+}
+
+int32_t ShowMessageBox(const std::string& message, const std::string& caption, const std::vector<std::string>& buttons) {
+    int32_t result = RefusedBox;
+    RunModalBox([&] { return NewWindow<THelpWin>(message, caption, buttons); }, [&](THelpWin& box) { result = box.Choice; });
     return result;
 }
 

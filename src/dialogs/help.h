@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ extern int32_t BoxOpen;
 
 // What ShowMessageBox returns when it refuses a box because another is open.
 constexpr int32_t RefusedBox = -1;
+
+// Runs a modal box: `open` creates it while BoxOpen is set, its loop runs
+// until it ends, `done` reads it before it is destroyed, and the window that
+// was active before gets activation back. False, and nothing shown, while
+// another modal box is open.
+bool RunModalBox(const std::function<THelpWin*()>& open, const std::function<void(THelpWin&)>& done);
 
 // Shows a modal box and returns the chosen button's index: -1 when Enter,
 // Escape or the close command ended it without a match, 0 when it lost

@@ -155,8 +155,9 @@ public:
     std::string BookSection() const;
     std::string BookInfoText() const;
 
-    // Printing; the window is complete without it.
-    void Print() {}
+    // Printing (ReaderPrint.cpp): the pages of a range the user chooses, each
+    // as the window shows it, one print job per page.
+    void Print();
 
     std::unique_ptr<TBook> Book;
     int32_t ViewWidth = 0;
@@ -199,6 +200,10 @@ private:
     uint64_t CleanPage(bool fold) const;
     void Present(tview& image, bool whole);
     void DrawPageNumbersOf(int32_t page);
+    // One job of the page as the window shows it; a failure goes to stderr.
+    void PrintPage(plat::TPrinterId printer, int32_t page);
+    // The page image enlarged onto the printer's page; why not, if it was not.
+    std::string SendPageImage(plat::TPrinterId printer);
     void DrawPageNumber(int32_t page, int32_t x, int32_t width);
     // The width AdjustWidth gives the window for a page; 0 when it keeps it.
     int32_t WidthTargetFor(int32_t page) const;

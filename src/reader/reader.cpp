@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/BookError.h"
+#include "dialogs/printdialog.h"
 #include "graphics/embed.h"
 #include "platform/platform.h"
 #include "reader/ReaderClass.h"
@@ -58,6 +59,7 @@ int main() {
         return 1;
     }
     InitStdWin();
+    plat::SetPrintDialog(ShowPrintDialog);  // where the desktop has no print dialog of its own
     TLeafkit* reader = OpenReader();
     if (!reader) return 1;
     const bool closed = RunReader(*reader);

@@ -3,6 +3,7 @@ build_packages=(
   g++ cmake make pkg-config
   libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
   libcmark-dev libhyphen-dev hyphen-en-us
+  libcups2-dev libcupsimage2-dev cups-daemon cups-client
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
   xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils

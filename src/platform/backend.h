@@ -176,6 +176,8 @@ TTextLayer& SystemTextLayer();
 TSettingsStore& SystemSettings();
 // The same kind of store kept in a folder of the caller's choosing.
 std::unique_ptr<TSettingsStore> FolderSettings(const std::string& folder);
+// The system's print service (cups/ on Linux: CUPS, loaded when first used).
+TPrintService& SystemPrinting();
 
 // The headless backend, always built: as it is, and with its world reset to
 // the defaults of plat::headless::Reset.

@@ -374,6 +374,7 @@ public:
     bool OpenExternal(std::string_view link) override { return posix::SpawnOpener(link); }
 
     TSettingsStore& Settings() override { return SystemSettings(); }
+    TPrintService& Printing() override { return SystemPrinting(); }
 
 private:
     // Without the server connection, or once another client has destroyed the

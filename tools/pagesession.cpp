@@ -14,7 +14,7 @@
 TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
     plat::headless::Reset();
     InitStdWin();
-    LoadInterfaceImages();
+    LoadControlImages();
     Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
     try {
         TurnTo(page);

@@ -79,6 +79,7 @@ void THelpWin::LayOutButtons(const std::vector<std::string>& captions) {
 }
 
 void THelpWin::Create() {
+    LoadInterfaceImages();
     TWin::Create();
     Hot = -1;
     plat::SetTextColour(*BoxImage.DC, BlackText);

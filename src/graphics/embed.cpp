@@ -18,6 +18,7 @@ TXif ProgramIcon32Image;
 
 namespace {
 
+bool ControlsLoaded = false;
 bool Loaded = false;
 bool IconLoaded = false;
 
@@ -52,8 +53,8 @@ void DecodeInterfaceImage(TXif& image, const char* name, const TEmbeddedBlock& b
         }
 }
 
-void LoadInterfaceImages() {
-    if (Loaded) return;
+void LoadControlImages() {
+    if (ControlsLoaded) return;
     constexpr TByteOrder bgr = TByteOrder::BlueGreenRed;
     const TInterfaceImage images[] = {
         {&PrevCornerImage, "PrevCornerImage", &PrevCornerBlock, 47, 47, bgr, false},
@@ -63,12 +64,20 @@ void LoadInterfaceImages() {
         {&AboutImage, "AboutImage", &AboutBlock, 104, 53, bgr, false},
         {&PrintImage, "PrintImage", &PrintBlock, 23, 23, bgr, false},
         {&BackImage, "BackImage", &BackBlock, 23, 23, bgr, false},
-        {&BoxImage, "BoxImage", &BoxBlock, 390, 158, TByteOrder::RedGreenBlue, true},
     };
     for (const TInterfaceImage& i : images)
         DecodeInterfaceImage(*i.Image, i.Name, *i.Block, i.Width, i.Height, i.Order, i.WithDC);
+    ControlsLoaded = true;
+}
+
+void LoadInterfaceImages() {
+    LoadControlImages();
+    if (Loaded) return;
+    DecodeInterfaceImage(BoxImage, "BoxImage", BoxBlock, 390, 158, TByteOrder::RedGreenBlue, true);
     Loaded = true;
 }
+
+bool ControlImagesLoaded() { return ControlsLoaded; }
 
 bool InterfaceImagesLoaded() { return Loaded; }
 

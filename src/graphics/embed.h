@@ -1,8 +1,8 @@
 // The reader's own pictures, carried inside the program rather than the book:
 // the turned-up page corners, the close and minimise boxes, the About, print
 // and back buttons, and the background of the message boxes. Each is decoded
-// once at start-up, before the reader window exists, and kept for the life of
-// the process.
+// once, before the reader window (or the first box) needs it, and kept for the
+// life of the process.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,11 @@ constexpr int32_t BytesPerPixel(TByteOrder order) { return order == TByteOrder::
 // BoxImage stays.
 void LoadInterfaceImages();
 bool InterfaceImagesLoaded();
+// Decodes the pictures of the reader window's controls only (all but
+// BoxImage), for a reader that shows pages and no boxes; a box decodes the
+// rest when it opens.
+void LoadControlImages();
+bool ControlImagesLoaded();
 // Decodes the program icon; later calls change nothing.
 void LoadProgramIcon();
 

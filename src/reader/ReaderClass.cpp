@@ -110,8 +110,8 @@ const TMessageTable* TLeafkit::Messages() const {
 // ---- Start-up and shutdown
 
 void TLeafkit::AfterCreate() {
-    if (!InterfaceImagesLoaded())
-        throw std::logic_error("the reader window needs the built-in pictures: LoadInterfaceImages first");
+    if (!ControlImagesLoaded())
+        throw std::logic_error("the reader window needs the built-in pictures: LoadControlImages first");
     Hold.HoldTicks = InitialHoldTicks;
     Hold.ButtonHeld = false;
     Fade.FadeCount = FadeIdle;

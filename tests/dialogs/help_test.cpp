@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,6 +274,27 @@ TEST_F(BoxPicture, PanelBandRuleAndButtonsAsTheLayoutPlacesThem) {
     EXPECT_EQ(shown.At(295, 130), White) << "the gap between the buttons";
     EXPECT_TRUE(HasInk(shown, 298, 124, 378, 146, Frame)) << "the caption Ok";
     EXPECT_EQ(shown.At(12, 12), Frame) << "the background picture stays around the panel";
+}
+
+// A program that shows pages only decodes the controls' pictures; its first
+// box decodes the background it draws on. A child process of its own, so
+// that no other test has decoded it yet.
+TEST(BoxOfAProgramWithoutTheBoxPicture, DecodesItWhenItOpens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::Start(plat::TBackendKind::Headless);
+            hl::Reset(ScreenWidth, ScreenHeight);
+            InitStdWin();
+            LoadControlImages();
+            const bool undecoded = !InterfaceImagesLoaded();
+            hl::TShownImage shown;
+            hl::Call([&shown] { shown = hl::Shown(NewestWindow()); });
+            hl::Key(plat::KeyEnter);
+            ShowMessageBox("Message", "Caption", {"Ok"});
+            std::exit(undecoded && shown.Width == 390 && shown.At(12, 12) == Frame ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BoxPicture, TheButtonUnderTheMouseTurnsLightAndBackWhenLeft) {

@@ -1,12 +1,19 @@
 # The Debian packages the build and the tests need.
 build_packages=(
-  g++ cmake make pkg-config
+  g++ cmake make ninja-build pkg-config
   libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
   libcmark-dev libhyphen-dev hyphen-en-us
   libcups2-dev libcupsimage2-dev cups-daemon cups-client
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
   xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
+)
+
+# What the portable reader's build adds: Debian's SDL2 sources are unpacked
+# with dpkg-source, and SDL is built against the display libraries' headers.
+portable_packages=(
+  dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev
+  libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev wayland-protocols
 )
 
 # as_root COMMAND...: runs a command as root, through sudo when not root.

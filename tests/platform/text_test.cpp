@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text/faces.h"
 #include "platform/text/text.h"
+#include "support/process.h"
 
 namespace {
 
@@ -310,6 +313,63 @@ TEST(Pixels, CopyToAMemoryContextIsClipped) {
             else
                 EXPECT_EQ(p[0], 1) << x << "," << y;
         }
+}
+
+// The faces the program carries, reached by the names a book's styles use.
+struct TCarriedCase {
+    const char* Face;
+    int32_t Weight;
+    bool Italic;
+    const char* Carried;  // "" for a name outside the carried families
+};
+
+const TCarriedCase CarriedCases[] = {
+    {"Arial", 400, false, "LiberationSans-Regular"},
+    {"arial", 700, false, "LiberationSans-Bold"},
+    {"ARIAL", 549, false, "LiberationSans-Regular"},
+    {"Arial", 550, true, "LiberationSans-BoldItalic"},
+    {"Times New Roman", 400, true, "LiberationSerif-Italic"},
+    {"timesnewroman", 700, true, "LiberationSerif-BoldItalic"},
+    {"Times New Roman", 0, false, "LiberationSerif-Regular"},
+    {"Courier New", 2000, false, "LiberationMono-Bold"},
+    {"Liberation Mono", -5, true, "LiberationMono-Italic"},
+    {"Liberation Sans", 700, false, "LiberationSans-Bold"},
+    {"LiberationSerif", 400, false, "LiberationSerif-Regular"},
+    {"Helvetica", 400, false, ""},
+    {"Arial Black", 400, false, ""},
+    {"", 400, false, ""},
+};
+
+TEST(CarriedFaces, NamesReachTheirLiberationFace) {
+    for (const TCarriedCase& c : CarriedCases) {
+        plat::TFontSpec spec{c.Face, -13, c.Weight, c.Italic};
+        EXPECT_EQ(plat::text::EmbeddedFaceName(spec), c.Carried) << c.Face << " " << c.Weight << " " << c.Italic;
+        EXPECT_EQ(plat::text::EmbeddedFace(spec).Bytes.empty(), *c.Carried == 0) << c.Face;
+    }
+}
+
+// The carried faces are the ones fontconfig picks for the same names when
+// the Liberation fonts are installed, so a book measures the same either way.
+TEST(CarriedFaces, AreTheFacesFontconfigPicks) {
+    if (test_support::RunShell("command -v fc-match").Status != 0) GTEST_SKIP() << "fc-match is not installed";
+    for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+        for (const char* style : {":regular:roman", ":bold:roman", ":regular:italic", ":bold:italic"}) {
+            std::string file = test_support::RunShell("fc-match -f '%{file}' " + test_support::Quoted(std::string(face) + style)).Out;
+            std::string stem = std::filesystem::path(file).stem().string();
+            if (stem.rfind("Liberation", 0) != 0) GTEST_SKIP() << "the Liberation fonts are not installed";
+            bool bold = std::string(style).find("bold") != std::string::npos;
+            bool italic = std::string(style).find("italic") != std::string::npos;
+            EXPECT_EQ(plat::text::EmbeddedFaceName({face, -13, bold ? 700 : 400, italic}), stem) << face << style;
+        }
+    }
+}
+
+TEST(CarriedFaces, TheLicenceTravelsWithThem) {
+    std::span<const uint8_t> licence = plat::text::EmbeddedFile("LICENSE");
+    std::string text(licence.begin(), licence.end());
+    EXPECT_NE(text.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
+    EXPECT_NE(text.find("Reserved Font Name Liberation"), std::string::npos);
+    EXPECT_EQ(plat::text::EmbeddedFiles().size(), 13u);  // the licence and 3 families x 4 styles
 }
 
 }  // namespace

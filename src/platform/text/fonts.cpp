@@ -1,6 +1,5 @@
-// Font realisation (fontconfig + FreeType), metrics, the glyph cache and text
+// Font realisation (FreeType, on the faces of faces.h), metrics, the glyph cache and text
 // drawing into bottom-up 32-bit buffers.
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -21,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/pixelrows.h"
+#include "platform/text/faces.h"
 #include "platform/text/text.h"
 
 namespace plat::text {
@@ -39,11 +39,6 @@ struct TGlyph {
     int32_t Stride = 0;  // pixels a row: Width rounded up to whole blend blocks, padded with coverage 0
     // Stride * Height coverage bytes, one a pixel, top row first.
     std::vector<uint8_t> Coverage;
-};
-
-struct TMatch {
-    std::string File;
-    int Index = 0;
 };
 
 // One typeface at one size, shared by every handle with the same realisation.
@@ -71,25 +66,18 @@ struct THandle {
 
 using TRealKey = std::tuple<std::string, int32_t, int32_t, bool>;
 
-// The FreeType library and fontconfig, released last: every face and size
-// made from them goes first.
+// The FreeType library, released last: every face and size made from it goes first.
 class TFreeType {
 public:
-    TFreeType() {
-        FcInit();
-        FT_Init_FreeType(&Library);
-    }
-    ~TFreeType() {
-        FT_Done_FreeType(Library);
-        FcFini();
-    }
+    TFreeType() { FT_Init_FreeType(&Library); }
+    ~TFreeType() { FT_Done_FreeType(Library); }
     TFreeType(const TFreeType&) = delete;
     TFreeType& operator=(const TFreeType&) = delete;
 
     FT_Library Library = nullptr;
 };
 
-// Opened faces by file and index, done before the library that opened them.
+// Opened faces by file (or bytes in memory) and index, done before the library that opened them.
 class TFaceTable {
 public:
     TFaceTable() = default;
@@ -99,7 +87,8 @@ public:
     TFaceTable(const TFaceTable&) = delete;
     TFaceTable& operator=(const TFaceTable&) = delete;
 
-    std::map<std::pair<std::string, int>, FT_Face> Faces;
+    using TKey = std::tuple<std::string, const uint8_t*, int>;
+    std::map<TKey, FT_Face> Faces;
 };
 
 // Members are released in reverse order of declaration: handles and
@@ -197,36 +186,16 @@ private:
         }
     }
 
-    static TMatch Match(const TFontSpec& spec) {
-        TMatch match;
-        FcPattern* pattern = FcPatternCreate();
-        if (!spec.Face.empty()) {
-            std::string family = Utf8FromWindows1252(spec.Face);
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        }
-        int weight = FcWeightFromOpenType(std::clamp(spec.Weight == 0 ? 400 : spec.Weight, 1, 1000));
-        FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-        FcPatternAddInteger(pattern, FC_SLANT, spec.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!found) return match;
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) match.File = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(found, FC_INDEX, 0, &match.Index);
-        FcPatternDestroy(found);
-        return match;
-    }
-
-    FT_Face OpenFace(const TMatch& match) {
-        auto key = std::make_pair(match.File, match.Index);
+    FT_Face OpenFace(const TFaceSource& source) {
+        TFaceTable::TKey key{source.File, source.Bytes.data(), source.Index};
         auto it = FaceTable.Faces.find(key);
         if (it != FaceTable.Faces.end()) return it->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(FreeType.Library, match.File.c_str(), match.Index, &face) != 0) return nullptr;
+        FT_Error error = source.File.empty()
+                             ? FT_New_Memory_Face(FreeType.Library, source.Bytes.data(), FT_Long(source.Bytes.size()),
+                                                  source.Index, &face)
+                             : FT_New_Face(FreeType.Library, source.File.c_str(), source.Index, &face);
+        if (error != 0) return nullptr;
         if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
             return nullptr;
@@ -237,9 +206,9 @@ private:
     }
 
     std::shared_ptr<TRealFont> Build(const TFontSpec& spec) {
-        TMatch match = Match(spec);
-        if (match.File.empty()) return nullptr;
-        FT_Face face = OpenFace(match);
+        TFaceSource source = FindFace(spec);
+        if (!source.Found()) return nullptr;
+        FT_Face face = OpenFace(source);
         if (!face) return nullptr;
         auto font = std::make_shared<TRealFont>();
         font->Face = face;

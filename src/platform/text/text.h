@@ -1,6 +1,6 @@
 // The Linux text layer (plat::SystemTextLayer), shared by both Linux backends
-// so that headless pictures equal what a window shows: fonts matched through
-// fontconfig and rendered by FreeType with the cell metrics of the Windows
+// so that headless pictures equal what a window shows: faces the program
+// carries or finds (faces.h) rendered by FreeType with the cell metrics of the Windows
 // text services (ascent and descent from the font's Windows ascent/descent,
 // advances from the rounded linear advance of each character). Also the
 // Windows-1252 conversions the Linux backends and tools need.

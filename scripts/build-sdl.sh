@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the SDL2 that the portable reader links statically, from Debian's own
+# patched sources: video only (X11 and Wayland, their client libraries opened
+# at run time), no audio, joystick, haptics, sensors or GL. The result is kept
+# in PREFIX and rebuilt only when these options change.
+# Usage: scripts/build-sdl.sh [PREFIX, default build-portable-deps/sdl2]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+source scripts/lib/debsrc.sh
+
+prefix=$(realpath -m "${1:-build-portable-deps/sdl2}")
+deps=$(dirname "$prefix")
+
+options=(
+  -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=ON
+  -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON
+  -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF
+  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_DIRECTFB=OFF
+  -DSDL_RPI=OFF -DSDL_VIVANTE=OFF -DSDL_OFFSCREEN=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF
+  -DSDL_LIBSAMPLERATE=OFF -DSDL_X11=ON -DSDL_X11_SHARED=ON
+  -DSDL_WAYLAND=ON -DSDL_WAYLAND_SHARED=ON -DSDL_WAYLAND_LIBDECOR=ON -DSDL_WAYLAND_LIBDECOR_SHARED=ON
+)
+stamp="$prefix/leafkit-options"
+if [[ -f "$prefix/lib/libSDL2.a" && "$(cat "$stamp" 2>/dev/null)" == "${options[*]}" ]]; then
+  exit 0
+fi
+
+# SDL's build needs the headers of the display libraries it opens later.
+install_missing "${portable_packages[@]}"
+sources="$deps/sdl2-source"
+if ! compgen -G "$sources/libsdl2-*/CMakeLists.txt" >/dev/null; then
+  echo "build-sdl: fetching Debian's SDL2 sources"
+  fetch_source libsdl2 "$sources"
+fi
+source_dir=$(compgen -G "$sources/libsdl2-*/CMakeLists.txt" | head -n1 | xargs dirname)
+build="$deps/sdl2-build"
+rm -rf "$build" "$prefix"
+echo "build-sdl: building SDL2 (video only) into $prefix"
+if ! { cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" &&
+  cmake --build "$build" -j "$(nproc)" && cmake --install "$build"; } >"$deps/sdl2-build.log" 2>&1; then
+  tail -40 "$deps/sdl2-build.log" >&2
+  echo "build-sdl: failed, see $deps/sdl2-build.log" >&2
+  exit 1
+fi
+printf '%s' "${options[*]}" >"$stamp"
+rm -rf "$build"

@@ -16,4 +16,4 @@ if ! cmake --build --preset portable >>build-portable.log 2>&1; then
   exit 1
 fi
 rm -f build-portable.log
-bash tests/e2e/portable.sh build/leafkit-tool build-portable/leafkit build-portable/guide.bin
+bash tests/e2e/portable.sh build/leafkit-tool build-portable/leafkit build-portable/guide.bin build-portable/leafkit-bare

@@ -5,11 +5,13 @@
 # fontconfig, C++ runtime or fonts. The library path is empty and fontconfig,
 # were anything to ask it, has an empty configuration. Its window must show
 # exactly what `leafkit-tool render` makes of the same pages.
-# Usage: portable.sh LEAFKIT-TOOL PORTABLE-READER BOOK
-# PORTABLE-READER has BOOK attached. Exits 77 (skipped) when the X tools are
+# A portable reader without a book shows its error box and ends: the failure
+# is a C++ exception, so this also proves the unwinder in the static runtime.
+# Usage: portable.sh LEAFKIT-TOOL PORTABLE-READER BOOK [PORTABLE-BARE-READER]
+# PORTABLE-READER has BOOK attached, PORTABLE-BARE-READER has none. Exits 77 (skipped) when the X tools are
 # missing or a private root cannot be made (not root).
 set -euo pipefail
-tool=$1 reader=$2 book=$3
+tool=$1 reader=$2 book=$3 bare=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 
@@ -39,6 +41,7 @@ root=$work/root
 display_libraries=(libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 libXss.so.1)
 mkdir -p "$root/proc" "$root/home" "$root/etc/fonts" "$root/tmp/.X11-unix"
 cp "$reader" "$root/leafkit"
+[[ -z "$bare" ]] || cp "$bare" "$root/leafkit-bare"
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$root/etc/fonts/empty.conf"
 copy_with_dependencies() {
   local file
@@ -63,13 +66,13 @@ mkdir -p "$root/usr/share/X11"
 cp -r /usr/share/X11/locale "$root/usr/share/X11/"
 [[ ! -e "$root/usr/share/fonts" ]] || fail "the private root holds fonts"
 
-# Runs the reader in the root, reaching the X server through its socket
-# folder; the PID stays the reader's (every step execs).
+# Runs a program of the root (the reader unless named), reaching the X
+# server through its socket folder; the PID stays the program's (every step execs).
 cat >"$work/launch" <<LAUNCH
 #!/usr/bin/env bash
-exec unshare --mount bash -c 'mount --bind /proc "$root/proc" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && exec /usr/bin/env -i DISPLAY="\$DISPLAY" \
-  HOME=/home XDG_CONFIG_HOME=/home/config LD_LIBRARY_PATH= FONTCONFIG_FILE=/etc/fonts/empty.conf \
-  "\$(command -v chroot)" "$root" /leafkit'
+exec unshare --mount bash -c 'mount --bind /proc "$root/proc" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" &&
+  exec /usr/bin/env -i DISPLAY="\$DISPLAY" HOME=/home XDG_CONFIG_HOME=/home/config LD_LIBRARY_PATH= \
+    FONTCONFIG_FILE=/etc/fonts/empty.conf "\$(command -v chroot)" "$root" "\$1"' launch "\${1:-/leafkit}"
 LAUNCH
 chmod +x "$work/launch"
 
@@ -87,3 +90,17 @@ wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not en
 wait "$READER_PID" || fail "the reader exited with status $?"
 READER_PID=
 echo "ok: the portable reader ends on F4"
+
+if [[ -n "$bare" ]]; then
+  "$work/launch" /leafkit-bare 2>"$work/bare.err" &
+  READER_PID=$!
+  wait_until 30 has_visible_window '^Leafkit - Error$' || fail "the portable reader without a book shows no box"
+  xdotool windowfocus "$(visible_window '^Leafkit - Error$')" key Return
+  wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "the box of the reader without a book did not end it"
+  status=0
+  wait "$READER_PID" || status=$?
+  READER_PID=
+  ((status == 1)) || fail "the reader without a book ended with status $status, not 1"
+  grep -q "the book cannot be read" "$work/bare.err" || fail "no line on stderr: $(cat "$work/bare.err")"
+  echo "ok: the portable reader without a book shows its box and ends with status 1"
+fi

@@ -24,3 +24,13 @@ expect_page() {
 press() {
   xdotool windowfocus "$window" key "$1"
 }
+
+# F4 ends the reader (READER_PID), with status 0.
+expect_f4_ends() {
+  local what=$1
+  press F4
+  wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not end $what"
+  wait "$READER_PID" || fail "$what exited with status $?"
+  READER_PID=
+  echo "ok: F4 ends $what"
+}

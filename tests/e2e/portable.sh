@@ -85,11 +85,7 @@ expect_page 0 "the portable reader at start"
 press Down
 expect_page 1 "the portable reader after Down"
 
-press F4
-wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not end the reader"
-wait "$READER_PID" || fail "the reader exited with status $?"
-READER_PID=
-echo "ok: the portable reader ends on F4"
+expect_f4_ends "the portable reader"
 
 if [[ -n "$bare" ]]; then
   "$work/launch" /leafkit-bare 2>"$work/bare.err" &

@@ -41,8 +41,4 @@ expect_page 3 "a click on the anchor reference"
 press BackSpace
 expect_page 1 "Backspace after the link"
 
-press F4
-wait_until 10 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "F4 did not end the reader"
-wait "$READER_PID" || fail "the reader exited with status $?"
-READER_PID=
-echo "ok: F4 ends the reader"
+expect_f4_ends "the reader"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "platform/posix/attached.h"
+#include "platform/attached.h"
 #include "tools/filewrite.h"
 
 namespace attached = plat::attached;

@@ -19,6 +19,7 @@ int RunRender(TCommandArgs args);
 int RunLinks(TCommandArgs args);
 int RunInterfaceImages(TCommandArgs args);
 int RunPublish(TCommandArgs args);
+int RunWindowsResources(TCommandArgs args);
 
 struct TCommand {
     std::string_view Name;
@@ -37,6 +38,8 @@ inline constexpr TCommand kCommands[] = {
     {"interface-images", "interface-images OUT.cpp [--png DIR]  draw the reader's built-in pictures into OUT.cpp",
      RunInterfaceImages},
     {"publish", "publish SOURCE.md -o BOOK [--bind [--reader READER]] [-q]  lay out a Markdown book", RunPublish},
+    {"windows-resources", "windows-resources DIR      write the Windows reader's icon and hand cursor into DIR",
+     RunWindowsResources},
 };
 
 // Exit statuses.

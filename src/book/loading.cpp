@@ -17,7 +17,9 @@
 
 // ---- Where the book comes from
 
-std::unique_ptr<TFile> OpenBookSource() { return OpenBookSource(plat::AttachedBook(), kBookFileName); }
+std::unique_ptr<TFile> OpenBookSource() {
+    return OpenBookSource(plat::AttachedBook(), {kBookFileName, std::string(plat::DevelopmentBookPath())});
+}
 
 namespace {
 
@@ -28,14 +30,22 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::string& fallbackPath) {
+std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::vector<std::string>& fallbackPaths) {
     if (!attached.empty()) {
         if (attached.size() > INT32_MAX) throw TBookError("book source", 0, "attached book is larger than 2 GB");
         return std::make_unique<TPtrFile>(attached.data(), static_cast<int32_t>(attached.size()));
     }
     // Checked first: opening a missing file would create an empty one.
-    if (IsRegularFile(fallbackPath)) return std::unique_ptr<TFile>(TDiskFile::Open(fallbackPath));
-    throw TBookError("book source", 0, "there is no book: none is attached and there is no " + fallbackPath);
+    for (const std::string& path : fallbackPaths)
+        if (!path.empty() && IsRegularFile(path)) return std::unique_ptr<TFile>(TDiskFile::Open(path));
+    std::string tried;
+    for (const std::string& path : fallbackPaths)
+        if (!path.empty()) tried += (tried.empty() ? "" : " or ") + path;
+    throw TBookError("book source", 0, "there is no book: none is attached and there is no " + tried);
+}
+
+std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::string& fallbackPath) {
+    return OpenBookSource(attached, std::vector<std::string>{fallbackPath});
 }
 
 // ---- Header

@@ -19,11 +19,13 @@
 // The file looked for in the working directory when no book is attached.
 inline constexpr const char* kBookFileName = "book.bin";
 
-// The attached book, read in place; else "book.bin" in the working directory
-// (the Windows development fallback "c:\save\book.bin" has no place here).
-// No source raises TBookError; no file is ever created. Positioned at 0.
+// The attached book, read in place; else "book.bin" in the working directory,
+// then the system's development book (plat::DevelopmentBookPath, none on
+// Linux). No source raises TBookError; no file is ever created. Positioned at 0.
 std::unique_ptr<TFile> OpenBookSource();
-// The same choice over given attached bytes (empty: none) and fallback file.
+// The same choice over given attached bytes (empty: none) and fallback files,
+// tried in order (empty paths are skipped).
+std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::vector<std::string>& fallbackPaths);
 std::unique_ptr<TFile> OpenBookSource(std::span<const uint8_t> attached, const std::string& fallbackPath);
 
 // ---- Header

@@ -274,6 +274,11 @@ void PostQuit();
 // process; empty when none is attached.
 std::span<const uint8_t> AttachedBook();
 
+// Where a reader without an attached book looks last, after the book file in
+// the folder it was started from: "c:\save\book.bin" on Windows; none (empty)
+// on Linux.
+std::string_view DevelopmentBookPath();
+
 // Hands a link to the desktop's opener as one argument of a detached process,
 // never through a shell. Links that begin with "-" or hold control characters
 // are refused. Returns whether the opener was started.

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "book/loading.h"
-#include "platform/posix/attached.h"
+#include "platform/attached.h"
 #include "platform/platform.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

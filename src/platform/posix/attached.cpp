@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/posix/attached.h"
+#include "platform/attached.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -61,5 +61,7 @@ std::span<const uint8_t> AttachedBook() {
     static const std::span<const uint8_t> book = MapAttachedBook();
     return book;
 }
+
+std::string_view DevelopmentBookPath() { return {}; }
 
 }  // namespace plat

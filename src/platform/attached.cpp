@@ -1,4 +1,4 @@
-#include "platform/posix/attached.h"
+#include "platform/attached.h"
 
 #include <algorithm>
 #include <climits>

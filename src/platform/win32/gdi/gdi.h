@@ -1,0 +1,25 @@
+// The GDI side of the Windows backend: pixel buffers as 32-bit DIB sections
+// selected into memory contexts, and the text layer on GDI fonts
+// (plat::SystemTextLayer), which draws into those contexts.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/win32/gdi/winapi.h"
+
+namespace plat::gdi {
+
+// A width x height DIB section, zeroed, rows bottom-up without padding, in a
+// memory context of its own; no pixels when GDI refuses.
+TBufferMemory AllocateDib(int32_t width, int32_t height);
+void ReleaseDib(const TBufferMemory& memory);
+
+// The memory context whose bitmap holds exactly these pixels (a whole buffer
+// from AllocateDib), or none.
+HDC ContextOfPixels(const TPixelView& view);
+
+// The LOGFONT the text layer realises for a font request.
+LOGFONTA LogFontOf(const TFontSpec& spec);
+
+}  // namespace plat::gdi

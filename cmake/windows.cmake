@@ -22,11 +22,16 @@ add_library(BZip2::BZip2 ALIAS bz2)
 
 find_package(Threads REQUIRED)
 
-set(LEAFKIT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "The GoogleTest sources")
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+# The win32 thread model has no std::mutex, which GoogleTest's Notification
+# is built on: a copy of the sources gets port hooks that replace it with
+# the flag of cmake/gtest-win32.
+set(LEAFKIT_GOOGLETEST_SOURCE /usr/src/googletest/googletest)
+set(googletest_copy ${CMAKE_BINARY_DIR}/googletest-source)
+file(COPY ${LEAFKIT_GOOGLETEST_SOURCE}/ DESTINATION ${googletest_copy})
+file(COPY ${CMAKE_SOURCE_DIR}/cmake/gtest-win32/gtest/internal/custom/gtest-port.h
+  DESTINATION ${googletest_copy}/include/gtest/internal/custom)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${LEAFKIT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+add_subdirectory(${googletest_copy} googletest EXCLUDE_FROM_ALL SYSTEM)
 foreach(target gtest gtest_main)  # GTest::gtest and GTest::gtest_main come with them
   target_compile_options(${target} PRIVATE -w)
 endforeach()

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# End to end under Wine: the 32-bit Windows reader in a fresh prefix on a
+# private X server. It opens centred at the page's size and shows what
+# `leafkit-tool render` makes of the same page, within the difference of
+# Wine's glyph rasterising; Down turns a page; the page read is in Wine's
+# registry after F4, and the next start (the same book bound to the reader by
+# leafkit-tool bind) opens on it without the welcome box; Alt+F4 ends it.
+# Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK
+# READER.EXE carries BOOK as its resource. Exits 77 (skipped) without Wine.
+set -euo pipefail
+tool=$(realpath "$1") reader=$(realpath "$2") bare=$(realpath "$3") book=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/xsession.sh"
+source "$here/../../scripts/lib/wine.sh"
+
+wine_runs_32bit || { echo "skipped: Wine for 32-bit programs (wine32:i386) is not installed"; exit 77; }
+for program in Xvfb xdotool import compare convert identify; do
+  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
+done
+
+begin_session
+trap 'end_wine; end_session' EXIT
+screen_width=1280 screen_height=1024
+start_xvfb "${screen_width}x${screen_height}x24"
+make_wine_prefix "$work/prefix" || fail "the Wine prefix could not be made"
+
+book_key='HKCU\Software\Leafkit\Books\Leafkit guide\First edition'
+setup_key='HKCU\Software\Leafkit\Setup'
+
+# Starts a reader and waits for its window, answering the welcome box when
+# `welcome` is expected and failing when it shows otherwise.
+start_windows_reader() {
+  local exe=$1 welcome=$2
+  WELCOME_SEEN=0
+  (cd "$work" && exec wine "$exe" >"$work/reader.out" 2>&1) &
+  READER_PID=$!
+  wait_until 60 windows_reader_shown_or_ended || fail "no reader window within 60 s"
+  kill -0 "$READER_PID" 2>/dev/null || fail "the reader ended without a window"
+  ((WELCOME_SEEN == welcome)) || fail "the welcome box was $( ((WELCOME_SEEN)) || echo "not ")shown"
+  window=$(visible_window "$READER_CAPTION")
+}
+
+windows_reader_shown_or_ended() {
+  kill -0 "$READER_PID" 2>/dev/null || return 0
+  local box
+  box=$(visible_window '^Congratulations!$')
+  if [[ -n "$box" ]]; then
+    WELCOME_SEEN=1
+    xdotool windowfocus "$box" key Return
+  fi
+  has_visible_window "$READER_CAPTION"
+}
+
+# The window's area of a fresh screenshot against the headless render of the
+# page. Wine draws small text of these fonts in black and white where the
+# Linux layer smooths it, and hints the outlines, so glyph edges differ while
+# every glyph stands where it stands headless. Both pictures are blurred by
+# 1.5 pixels, which melts edge differences but not words; then fewer than
+# 0.1 % of the pixels may differ by more than 15 % of the range, and fewer
+# than a hundredth of those by which a neighbouring page differs.
+blurred() {
+  [[ -f "$1.blur.png" ]] || convert "$1" -blur 0x1.5 "$1.blur.png"
+  echo "$1.blur.png"
+}
+
+page_difference() {
+  compare -metric AE -fuzz 15% "$(blurred "$1")" "$(blurred "$2")" null: 2>&1 || true
+}
+
+render() {
+  [[ -f "$work/render-$1.png" ]] || "$tool" render "$book" --page "$1" --out "$work/render-$1.png" ||
+    fail "render of page $1 failed"
+}
+
+window_shows() {
+  local page=$1 other=$2 x y w h
+  read -r x y w h < <(window_geometry "$window")
+  [[ "$w x $h" == "$(identify -format '%w x %h' "$work/render-$page.png")" ]] || return 1
+  local shot=$work/window-$page.png own neighbour
+  import -window root "$work/screen.png"
+  rm -f "$shot.blur.png"
+  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$shot"
+  own=$(page_difference "$shot" "$work/render-$page.png")
+  neighbour=$(page_difference "$shot" "$work/render-$other.png")
+  LAST_DIFFERENCE="$own of $((w * h)) pixels (page $other: $neighbour)"
+  ((own * 1000 < w * h && own * 100 < neighbour))
+}
+
+expect_page() {
+  local page=$1 other=$2 what=$3
+  render "$page"
+  render "$other"
+  wait_until 10 window_shows "$page" "$other" || fail "$what: the window does not show page $page ($LAST_DIFFERENCE)"
+  echo "ok: $what shows page $page ($LAST_DIFFERENCE differ)"
+}
+
+press() {
+  xdotool windowfocus "$window" key "$1"
+}
+
+expect_end() {
+  local what=$1
+  wait_until 20 bash -c "! kill -0 $READER_PID 2>/dev/null" || fail "$what did not end the reader"
+  wait "$READER_PID" || fail "the reader exited with status $? after $what"
+  READER_PID=
+  echo "ok: $what ends the reader"
+}
+
+expect_registry() {
+  local key=$1 name=$2 expected=$3 value
+  value=$(wine_registry_value "$key" "$name")
+  [[ "$value" == "$expected" ]] || fail "registry $key\\$name is '$value', not '$expected'"
+  echo "ok: $name is $expected in the registry"
+}
+
+# ---- First start: the guide as the reader's resource, on its cover.
+start_windows_reader "$reader" 1
+read -r x y w h < <(window_geometry "$window")
+width=$("$tool" info "$book" | sed -n 's/^  "width": \([0-9]*\),/\1/p')
+height=$("$tool" info "$book" | sed -n 's/^  "height": \([0-9]*\),/\1/p')
+expected="$((screen_width / 2 - width / 2)) $((screen_height / 2 - height / 2))"
+[[ "$x $y" == "$expected" ]] || fail "the window stands at $x $y, not centred at $expected"
+echo "ok: the window stands centred at $x $y"
+expect_page 0 1 "start"
+press Down
+expect_page 1 0 "Down"
+press F4
+expect_end "F4"
+expect_registry "$setup_key" FirstLaunch True
+expect_registry "$book_key" LastViewedPage 1
+
+# ---- Second start: the same book bound to the bare reader by leafkit-tool.
+"$tool" bind "$bare" "$book" -o "$work/bound.exe" || fail "bind failed"
+start_windows_reader "$work/bound.exe" 0
+expect_page 1 3 "the second start"
+press Down
+expect_page 3 1 "Down"
+press alt+F4
+expect_end "Alt+F4"
+expect_registry "$book_key" LastViewedPage 3

@@ -97,12 +97,14 @@ TShape Hand(double grow) {
 
 TCursorArt DrawHandCursor() {
     TArtCanvas c(kCursorSide, kCursorSide);
-    c.Paint(Hand(1.1), Rgb(0x000000));
-    c.Paint(Hand(0), Rgb(0xFFFFFF));
+    // Moved down so that the outline of the fingertip stays inside the picture.
+    constexpr double kDown = 1.5;
+    c.Paint(Moved(Hand(1.1), 0, kDown), Rgb(0x000000));
+    c.Paint(Moved(Hand(0), 0, kDown), Rgb(0xFFFFFF));
     TCursorArt cursor;
     cursor.Image = TInterfaceArt{"HandCursor", "", kCursorSide, kCursorSide, TByteOrder::BlueGreenRedAlpha, c.PixelsWithAlpha()};
     cursor.HotX = 12;
-    cursor.HotY = 1;
+    cursor.HotY = 2;
     return cursor;
 }
 

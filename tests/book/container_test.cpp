@@ -242,6 +242,23 @@ TEST_F(BookSource, WithoutAttachedBytesBookBinIsRead) {
     EXPECT_EQ(first, 9);
 }
 
+// The development fallbacks in order: the first file that exists is read,
+// and the failure names every one looked for.
+TEST_F(BookSource, FallbackFilesAreTriedInOrder) {
+    WriteFileBytes(Dir / "second.bin", {4, 4});
+    const std::vector<std::string> paths = {Dir / "first.bin", "", Dir / "second.bin"};
+    EXPECT_EQ(OpenBookSource({}, paths)->Size(), 2);
+    WriteFileBytes(Dir / "first.bin", {1, 1, 1});
+    EXPECT_EQ(OpenBookSource({}, paths)->Size(), 3);
+    try {
+        OpenBookSource({}, std::vector<std::string>{Dir / "a.bin", Dir / "b.bin"});
+        FAIL() << "no source was found";
+    } catch (const TBookError& error) {
+        EXPECT_NE(std::string(error.what()).find("a.bin or " + Dir / "b.bin"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "a.bin"));
+}
+
 TEST_F(BookSource, NoSourceFailsAndCreatesNothing) {
     EXPECT_THROW(OpenBookSource({}, Dir / "book.bin"), TBookError);
     std::filesystem::create_directory(Dir / "folder.bin");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/pixelrows.h"
@@ -84,12 +85,12 @@ public:
         return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
     }
 
-    void Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view text,
-              uint32_t colour) override {
+    TRect Draw(const TBufferMemory& target, TFontId font, int32_t x, int32_t y, std::string_view text,
+               uint32_t colour) override {
         const TPixelView& view = target.View;
-        if (!view.Pixels || view.Width <= 0 || view.Height <= 0 || text.empty()) return;
+        if (!view.Pixels || view.Width <= 0 || view.Height <= 0 || text.empty()) return {};
         if (const auto* dib = reinterpret_cast<const TDib*>(target.Native)) return DrawInto(dib->Context, view, font, x, y, text, colour);
-        DrawThroughDib(view, font, x, y, text, colour);
+        return DrawThroughDib(view, font, x, y, text, colour);
     }
 
 private:
@@ -121,37 +122,47 @@ private:
     }
 
     // Characters wholly outside the buffer are skipped, so no position handed
-    // to GDI lies far outside it.
-    void DrawInto(HDC context, const TPixelView& view, TFontId font, int32_t x, int32_t y, std::string_view text,
-                  uint32_t colour) {
+    // to GDI lies far outside it. What may have changed: the text's cells,
+    // widened by the reach of italics and of glyphs beyond their cell.
+    TRect DrawInto(HDC context, const TPixelView& view, TFontId font, int32_t x, int32_t y, std::string_view text,
+                   uint32_t colour) {
         TFont& f = Find(font);
-        const int64_t cell = f.Metrics.Height;
-        if (int64_t(y) + cell <= 0 || y >= view.Height) return;
+        const int64_t cell = f.Metrics.Height, slack = cell;
+        if (int64_t(y) + cell + slack <= 0 || int64_t(y) - slack >= view.Height) return {};
         HGDIOBJ old = SelectObject(context, f.Handle);
         SetBkMode(context, TRANSPARENT);
         SetTextColor(context, colour & 0x00FFFFFF);
-        const int64_t slack = cell;  // italic overhang and underline reach past the advance
-        int64_t pen = x;
+        int64_t pen = x, first = INT64_MAX, last = INT64_MIN;
         for (char c : text) {
             const int32_t advance = Advance(f, uint8_t(c));
-            if (pen + advance + slack > 0 && pen - slack < view.Width) TextOutA(context, int(pen), y, &c, 1);
+            if (pen + advance + slack > 0 && pen - slack < view.Width) {
+                TextOutA(context, int(pen), y, &c, 1);
+                first = std::min(first, pen);
+                last = std::max(last, pen + advance);
+            }
             pen += advance;
             if (pen - slack >= view.Width) break;
         }
         GdiFlush();
         SelectObject(context, old);
+        if (first > last) return {};
+        const TPlacement at = Place(first - slack, int64_t(y) - slack, last - first + 2 * slack, cell + 2 * slack,
+                                    view.Width, view.Height);
+        if (at.Empty()) return {};
+        return TRect{at.TargetLeft, at.TargetTop, at.TargetLeft + at.Width, at.TargetTop + at.Height};
     }
 
     // Plain memory (a buffer not made by AllocateDib): drawn in a DIB copy of it.
-    void DrawThroughDib(const TPixelView& view, TFontId font, int32_t x, int32_t y, std::string_view text,
-                        uint32_t colour) {
+    TRect DrawThroughDib(const TPixelView& view, TFontId font, int32_t x, int32_t y, std::string_view text,
+                         uint32_t colour) {
         TBufferMemory copy = AllocateDib(view.Width, view.Height);
-        if (!copy.View.Pixels) return;
+        if (!copy.View.Pixels) return {};
         const size_t rowBytes = size_t(view.Width) * 4;
         for (int32_t row = 0; row < view.Height; ++row) std::memcpy(BottomUpRow(copy.View, row), BottomUpRow(view, row), rowBytes);
-        DrawInto(reinterpret_cast<TDib*>(copy.Native)->Context, copy.View, font, x, y, text, colour);
+        const TRect changed = DrawInto(reinterpret_cast<TDib*>(copy.Native)->Context, copy.View, font, x, y, text, colour);
         for (int32_t row = 0; row < view.Height; ++row) std::memcpy(BottomUpRow(view, row), BottomUpRow(copy.View, row), rowBytes);
         ReleaseDib(copy);
+        return changed;
     }
 
     HDC Measure;
@@ -207,11 +218,16 @@ void ReleaseDib(const TBufferMemory& memory) {
     DeleteObject(dib->Bitmap);
 }
 
-HDC ContextOfPixels(const TPixelView& view) {
-    auto it = Dibs().find(view.Pixels);
-    if (it == Dibs().end()) return nullptr;
-    const TPixelView& own = it->second->View;
-    return own.Width == view.Width && own.Height == view.Height && RowBytes(own) == RowBytes(view) ? it->second->Context : nullptr;
+std::optional<TDibSource> SourceOf(const TPixelView& view) {
+    auto& dibs = Dibs();
+    auto it = dibs.upper_bound(view.Pixels);
+    if (it == dibs.begin() || !view.Pixels || view.Width <= 0 || view.Height <= 0) return std::nullopt;
+    const TPixelView& own = (--it)->second->View;
+    const size_t rowBytes = RowBytes(own), offset = size_t(view.Pixels - own.Pixels);
+    if (RowBytes(view) != rowBytes || rowBytes == 0 || offset % 4 != 0) return std::nullopt;
+    const auto bottomRow = int64_t(offset / rowBytes), column = int64_t(offset % rowBytes / 4);
+    if (column + view.Width > own.Width || bottomRow + view.Height > own.Height) return std::nullopt;
+    return TDibSource{it->second->Context, int32_t(column), int32_t(own.Height - bottomRow - view.Height)};
 }
 
 }  // namespace plat::gdi

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/backend.h"
 #include "platform/win32/gdi/winapi.h"
@@ -15,9 +16,14 @@ namespace plat::gdi {
 TBufferMemory AllocateDib(int32_t width, int32_t height);
 void ReleaseDib(const TBufferMemory& memory);
 
-// The memory context whose bitmap holds exactly these pixels (a whole buffer
-// from AllocateDib), or none.
-HDC ContextOfPixels(const TPixelView& view);
+// Where the pixels of a view lie in a buffer from AllocateDib (the whole
+// buffer or a part of it): its memory context and the view's top-left corner
+// there. None for other memory.
+struct TDibSource {
+    HDC Context = nullptr;
+    int32_t Left = 0, Top = 0;
+};
+std::optional<TDibSource> SourceOf(const TPixelView& view);
 
 // The LOGFONT the text layer realises for a font request.
 LOGFONTA LogFontOf(const TFontSpec& spec);

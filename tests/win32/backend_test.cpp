@@ -8,7 +8,7 @@
 #include "base/regstuff.h"
 #include "platform/pixelrows.h"
 #include "platform/platform.h"
-#include "platform/win32/gdi/winapi.h"
+#include "platform/win32/system/winapi.h"
 #include "platform/win32/system/system.h"
 
 namespace {

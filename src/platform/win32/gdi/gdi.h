@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/backend.h"
-#include "platform/win32/gdi/winapi.h"
+#include "platform/win32/system/winapi.h"
 
 namespace plat::gdi {
 

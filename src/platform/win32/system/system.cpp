@@ -11,13 +11,7 @@
 #include "platform/backend.h"
 #include "platform/win32/system/system.h"
 // Last: its macros would rename operations declared above.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/system/winapi.h"
 #include <shellapi.h>
 
 namespace plat::win32 {

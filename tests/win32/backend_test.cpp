@@ -117,4 +117,11 @@ TEST(Win32Links, OnlyWebAndMailLinksGoToTheShell) {
         EXPECT_FALSE(plat::win32::IsWebLink(link)) << link;
 }
 
+// The test prefix has no printer: the dialog says so rather than cancelling.
+TEST_F(Win32Backend, WithoutPrintersThePrintDialogOffersNone) {
+    const plat::TPrintAnswer answer = plat::ChoosePrinter(plat::TPrintRequest{.Owner = 0, .Start = {2, 2}, .MinPage = 0, .MaxPage = 9});
+    EXPECT_EQ(answer.Choice, plat::TPrintChoice::NoPrinter) << plat::LastError();
+    EXPECT_EQ(answer.Printer, 0u);
+}
+
 }  // namespace

@@ -4,14 +4,12 @@
 // SetTimer ticks, mouse capture, the arrow and "HANDPOINT" cursors, and
 // images copied to windows from their DIB sections with BitBlt.
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "platform/backend.h"
-#include "platform/pixelrows.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/printing.h"
 #include "platform/win32/system/system.h"
 
 namespace plat::win32 {
@@ -130,18 +128,9 @@ public:
         SetActiveWindow(window);
     }
 
-    // From the memory context of the buffer the image lies in (every pixel
-    // buffer has one), else straight from its bytes.
     void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
         auto it = Windows.find(id);
-        if (it == Windows.end() || !source.Pixels || source.Width <= 0 || source.Height <= 0) return;
-        HDC target = it->second.Context;
-        if (const std::optional<gdi::TDibSource> dib = gdi::SourceOf(source)) {
-            BitBlt(target, x, y, source.Width, source.Height, dib->Context, dib->Left, dib->Top, SRCCOPY);
-        } else {
-            PresentBytes(target, x, y, source);
-        }
-        GdiFlush();
+        if (it != Windows.end()) gdi::CopyToDevice(it->second.Context, x, y, source);
     }
 
     void CaptureMouse(TWindowId id) override {
@@ -195,6 +184,10 @@ public:
     TBufferMemory AllocateBuffer(int32_t width, int32_t height) override { return gdi::AllocateDib(width, height); }
     void ReleaseBuffer(const TBufferMemory& memory) override { gdi::ReleaseDib(memory); }
     TSettingsStore& Settings() override { return SystemSettings(); }
+    TPrintService& Printing() override {
+        static TPrintService& printing = *WindowsPrinting([this](TWindowId id) { return Find(id); }).release();
+        return printing;
+    }
 
     // ---- The window procedure's side
     LRESULT Handle(HWND window, TWindowId id, UINT message, WPARAM wParam, LPARAM lParam);
@@ -208,28 +201,6 @@ private:
     HWND Find(TWindowId id) const {
         auto it = Windows.find(id);
         return it == Windows.end() ? nullptr : it->second.Handle;
-    }
-
-    // Rows with padding are packed first: the system reads rows of the width given.
-    static void PresentBytes(HDC target, int32_t x, int32_t y, const TPixelView& source) {
-        std::vector<uint8_t> packed;
-        const uint8_t* pixels = source.Pixels;
-        const size_t rowBytes = size_t(source.Width) * 4;
-        if (RowBytes(source) != rowBytes) {
-            packed.resize(rowBytes * size_t(source.Height));
-            for (int32_t row = 0; row < source.Height; ++row)
-                std::memcpy(packed.data() + size_t(source.Height - 1 - row) * rowBytes, BottomUpRow(source, row), rowBytes);
-            pixels = packed.data();
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = source.Width;
-        info.bmiHeader.biHeight = source.Height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(target, x, y, DWORD(source.Width), DWORD(source.Height), 0, 0, 0, UINT(source.Height), pixels,
-                          &info, DIB_RGB_COLORS);
     }
 
     HCURSOR CursorHandle() const { return Current == TCursor::Hand ? Hand : Arrow; }

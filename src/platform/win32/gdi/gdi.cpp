@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pixelrows.h"
 
@@ -228,6 +229,35 @@ std::optional<TDibSource> SourceOf(const TPixelView& view) {
     const auto bottomRow = int64_t(offset / rowBytes), column = int64_t(offset % rowBytes / 4);
     if (column + view.Width > own.Width || bottomRow + view.Height > own.Height) return std::nullopt;
     return TDibSource{it->second->Context, int32_t(column), int32_t(own.Height - bottomRow - view.Height)};
+}
+
+namespace {
+
+// Rows with padding are packed first: the system reads rows of the width given.
+void CopyBytesToDevice(HDC target, int32_t x, int32_t y, const TPixelView& source) {
+    std::vector<uint8_t> packed;
+    const uint8_t* pixels = source.Pixels;
+    const size_t rowBytes = size_t(source.Width) * 4;
+    if (RowBytes(source) != rowBytes) {
+        packed.resize(rowBytes * size_t(source.Height));
+        for (int32_t row = 0; row < source.Height; ++row)
+            std::memcpy(packed.data() + size_t(source.Height - 1 - row) * rowBytes, BottomUpRow(source, row), rowBytes);
+        pixels = packed.data();
+    }
+    const BITMAPINFO info = BottomUp32BitHeader(source.Width, source.Height);
+    SetDIBitsToDevice(target, x, y, DWORD(source.Width), DWORD(source.Height), 0, 0, 0, UINT(source.Height), pixels, &info,
+                      DIB_RGB_COLORS);
+}
+
+}  // namespace
+
+void CopyToDevice(HDC target, int32_t x, int32_t y, const TPixelView& source) {
+    if (!target || !source.Pixels || source.Width <= 0 || source.Height <= 0) return;
+    if (const std::optional<TDibSource> dib = SourceOf(source))
+        BitBlt(target, x, y, source.Width, source.Height, dib->Context, dib->Left, dib->Top, SRCCOPY);
+    else
+        CopyBytesToDevice(target, x, y, source);
+    GdiFlush();
 }
 
 }  // namespace plat::gdi

@@ -25,6 +25,11 @@ struct TDibSource {
 };
 std::optional<TDibSource> SourceOf(const TPixelView& view);
 
+// Copies an image to a device (a window's or a printer's context) at (x, y):
+// with BitBlt from the memory context of the buffer it lies in, else from its
+// bytes.
+void CopyToDevice(HDC target, int32_t x, int32_t y, const TPixelView& source);
+
 // The LOGFONT the text layer realises for a font request.
 LOGFONTA LogFontOf(const TFontSpec& spec);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows reader (scripts/build-windows.sh) and runs its tests
 # under Wine on a private X server: the backend's unit tests, then the reader
-# end to end (tests/wine/reader_wine.sh). Says so and succeeds when the
+# end to end (tests/wine/reader_wine.sh), bare and under openbox. Says so and succeeds when the
 # machine has no Wine for 32-bit programs.
 # Usage: scripts/test-windows.sh [linux-build] [windows-build]
 set -euo pipefail
@@ -33,5 +33,8 @@ end_wine
 trap - EXIT
 end_session
 
-tests/wine/reader_wine.sh "$host/leafkit-tool" "$windows/leafkit.exe" "$windows/leafkit-bare.exe" "$host/guide.bin"
+for manager in "" openbox; do
+  echo "test-windows: the reader under Wine, ${manager:-bare}"
+  tests/wine/reader_wine.sh "$host/leafkit-tool" "$windows/leafkit.exe" "$windows/leafkit-bare.exe" "$host/guide.bin" $manager
+done
 echo "test-windows: passed"

@@ -8,15 +8,17 @@ wine_runs_32bit() {
     dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'
 }
 
-# Makes a 32-bit prefix in the folder and exports what Wine needs to use it.
-# On a bare X server Wine's window management costs seconds per window;
-# "Managed N" leaves windows to the program, as they are without a window
-# manager. The font names the books use are given the Liberation fonts that
+# Makes a 32-bit prefix in the folder and exports what Wine needs to use it;
+# "managed" as the second argument when a window manager runs. On a bare X
+# server Wine's window management costs seconds per window: "Managed N" leaves
+# windows to the program, as they are without a window manager. The font names the books use are given the Liberation fonts that
 # fontconfig maps them to on Linux (Wine picks by family, not name, otherwise).
 make_wine_prefix() {
   export WINEARCH=win32 WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
   wineboot -i >/dev/null 2>&1 || return 1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || return 1
+  if [[ "${2:-}" != managed ]]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || return 1
+  fi
   local face
   for face in 'Arial=Liberation Sans' 'Times New Roman=Liberation Serif' 'Courier New=Liberation Mono'; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /t REG_SZ /d "${face#*=}" /f \

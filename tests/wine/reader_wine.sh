@@ -5,16 +5,17 @@
 # Wine's glyph rasterising; Down turns a page; the page read is in Wine's
 # registry after F4, and the next start (the same book bound to the reader by
 # leafkit-tool bind) opens on it without the welcome box; Alt+F4 ends it.
-# Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK
-# READER.EXE carries BOOK as its resource. Exits 77 (skipped) without Wine.
+# Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK [openbox]
+# READER.EXE carries BOOK as its resource; with "openbox" the run happens
+# under that window manager. Exits 77 (skipped) without Wine.
 set -euo pipefail
-tool=$(realpath "$1") reader=$(realpath "$2") bare=$(realpath "$3") book=$(realpath "$4")
+tool=$(realpath "$1") reader=$(realpath "$2") bare=$(realpath "$3") book=$(realpath "$4") manager=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 source "$here/../../scripts/lib/wine.sh"
 
 wine_runs_32bit || { echo "skipped: Wine for 32-bit programs (wine32:i386) is not installed"; exit 77; }
-for program in Xvfb xdotool import compare convert identify; do
+for program in Xvfb xdotool import compare convert identify $manager; do
   command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 
@@ -22,7 +23,12 @@ begin_session
 trap 'end_wine; end_session' EXIT
 screen_width=1280 screen_height=1024
 start_xvfb "${screen_width}x${screen_height}x24"
-make_wine_prefix "$work/prefix" || fail "the Wine prefix could not be made"
+if [[ -n "$manager" ]]; then
+  start_window_manager "$manager"
+  make_wine_prefix "$work/prefix" managed || fail "the Wine prefix could not be made"
+else
+  make_wine_prefix "$work/prefix" || fail "the Wine prefix could not be made"
+fi
 
 book_key='HKCU\Software\Leafkit\Books\Leafkit guide\First edition'
 setup_key='HKCU\Software\Leafkit\Setup'

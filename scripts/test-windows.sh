@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows reader (scripts/build-windows.sh) and runs its tests
 # under Wine on a private X server: the backend's unit tests, then the reader
-# end to end (tests/wine/reader_wine.sh), bare and under openbox. Says so and succeeds when the
-# machine has no Wine for 32-bit programs.
+# end to end (tests/wine/reader_wine.sh), bare and under openbox. Says so and
+# succeeds when the machine has no Wine for 32-bit programs.
 # Usage: scripts/test-windows.sh [linux-build] [windows-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,7 +4,8 @@
 # `leafkit-tool render` makes of the same page, within the difference of
 # Wine's glyph rasterising; Down turns a page; the page read is in Wine's
 # registry after F4, and the next start (the same book bound to the reader by
-# leafkit-tool bind) opens on it without the welcome box; Alt+F4 ends it.
+# leafkit-tool bind) opens on it without the welcome box; Print without a
+# printer says so; Alt+F4 ends it.
 # Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK [openbox]
 # READER.EXE carries BOOK as its resource; with "openbox" the run happens
 # under that window manager. Exits 77 (skipped) without Wine.
@@ -30,6 +31,7 @@ else
   make_wine_prefix "$work/prefix" || fail "the Wine prefix could not be made"
 fi
 
+print_x=12 print_y=65  # the middle of the Print button: 23 x 23 below the About button's 53 rows
 book_key='HKCU\Software\Leafkit\Books\Leafkit guide\First edition'
 setup_key='HKCU\Software\Leafkit\Setup'
 
@@ -139,6 +141,15 @@ expect_registry "$book_key" LastViewedPage 1
 "$tool" bind "$bare" "$book" -o "$work/bound.exe" || fail "bind failed"
 start_windows_reader "$work/bound.exe" 0
 expect_page 1 3 "the second start"
+# The Print button (below About at the top left): the prefix has no printer,
+# so the program's own box says so, and Enter closes it.
+read -r x y _ _ < <(window_geometry "$window")
+xdotool mousemove $((x + print_x)) $((y + print_y)) click 1
+wait_until 10 has_visible_window '^Leafkit - Print$' || fail "the Print button showed no box"
+xdotool windowfocus "$(visible_window '^Leafkit - Print$')" key Return
+wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Leafkit - Print\$' >/dev/null 2>&1" ||
+  fail "Enter did not close the box"
+echo "ok: Print without a printer says so in a box"
 press Down
 expect_page 3 1 "Down"
 press alt+F4

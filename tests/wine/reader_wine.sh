@@ -150,6 +150,7 @@ xdotool windowfocus "$(visible_window '^Leafkit - Print$')" key Return
 wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Leafkit - Print\$' >/dev/null 2>&1" ||
   fail "Enter did not close the box"
 echo "ok: Print without a printer says so in a box"
+xdotool mousemove 0 0  # off the page, so that the buttons fade out again
 press Down
 expect_page 3 1 "Down"
 press alt+F4

@@ -2,7 +2,8 @@
 # Start-up of readers under Xvfb: from exec to the information window on the
 # screen, and to the first page painted (which waits for the information
 # window's minimum time). Each reader runs once to warm the caches and store
-# its settings, then RUNS times; prints the median of each figure in ms.
+# its settings, then RUNS times; prints the median of each figure in ms. The
+# screen is polled with xdotool, some tens of ms a round.
 # Usage: bench/startup.sh READER... (RUNS=5 by default)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,12 +23,12 @@ one_run() {
   XDG_CONFIG_HOME=$work/config-$(basename "$reader") "$reader" 2>/dev/null &
   READER_PID=$!
   while [[ -z "$page" ]] && ((SECONDS < 60)); do
-    [[ -n "$info" ]] || { has_visible_window '^Information$' && info=$(($(now_ms) - start)); }
+    if [[ -z "$info" ]] && has_visible_window '^Information$'; then info=$(($(now_ms) - start)); fi
     local welcome
-    welcome=$(visible_window '^Congratulations!$')
-    [[ -z "$welcome" ]] || xdotool windowfocus "$welcome" key Return
+    welcome=$(visible_window '^Congratulations!$' || true)
+    if [[ -n "$welcome" ]]; then xdotool windowfocus "$welcome" key Return; fi
     local window
-    window=$(visible_window "$READER_CAPTION")
+    window=$(visible_window "$READER_CAPTION" || true)
     if [[ -n "$window" ]] && window_painted "$window"; then page=$(($(now_ms) - start)); fi
   done
   kill "$READER_PID"
@@ -36,8 +37,14 @@ one_run() {
   echo "${info:-0} $page"
 }
 
+# Runs alternate between the readers, so that they share the machine's load.
+for reader in "$@"; do one_run "$reader" >/dev/null; done
+declare -A results
+for ((i = 0; i < runs; ++i)); do
+  for reader in "$@"; do results[$reader]+="$(one_run "$reader")"$'\n'; done
+done
 for reader in "$@"; do
-  one_run "$reader" >/dev/null
-  results=$(for ((i = 0; i < runs; ++i)); do one_run "$reader"; done)
-  echo "$reader: information window $(cut -d' ' -f1 <<<"$results" | median) ms, first page $(cut -d' ' -f2 <<<"$results" | median) ms (median of $runs)"
+  figures=${results[$reader]}
+  echo "$reader: information window $(cut -d' ' -f1 <<<"$figures" | sed '/^$/d' | median) ms," \
+    "first page $(cut -d' ' -f2 <<<"$figures" | sed '/^$/d' | median) ms (median of $runs)"
 done

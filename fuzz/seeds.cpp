@@ -1,6 +1,7 @@
 // fuzz_seeds DIR: writes the seed corpora of the fuzz targets from books the
 // writer makes, DIR/reader (whole books) and DIR/decoders (one section's
-// content after its selector byte, as ExerciseDecoder takes it).
+// content after its selector byte, as ExerciseDecoder takes it), and from
+// settings stores as the reader writes them, DIR/settings.
 // fuzz_seeds --budget-mb: prints the most memory a book may make the reader
 // hold, in MiB, from which the targets' RSS limit is set.
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/BookLimits.h"
+#include "platform/settingstree.h"
 #include "tools/bookexercise.h"
 #include "tools/bookwriter.h"
 
@@ -148,6 +150,33 @@ void WriteDecoderSeeds(const fs::path& dir) {
                                    EncodeAnchorsContent({{"start", 0}, {"middle", 1}, {"end", 3}, {"", -1}})));
 }
 
+void SaveStore(const fs::path& path, const plat::settings::TTree& tree) {
+    const std::string text = plat::settings::Format(tree);
+    Save(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The reader's own store after a few books, and one with nested sections,
+// names differing in case only where they were first written, and every byte
+// in a name and a value.
+void WriteSettingsSeeds(const fs::path& dir) {
+    fs::create_directories(dir);
+    plat::settings::TTree reader;
+    reader.Write("Software\\Leafkit\\Setup", "FirstLaunch", "True");
+    reader.Write("Software\\Leafkit\\Books\\Desk\\1", "LastViewedPage", "12");
+    reader.Write("Software\\Leafkit\\Books\\Alice's Adventures\\2", "LastViewedPage", "0");
+    SaveStore(dir / "reader", reader);
+
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c) everyByte += char(c);
+    plat::settings::TTree unusual;
+    unusual.Write("", "", "root default");
+    unusual.Write("A\\b\\C", "Name", "value=with=equals");
+    unusual.Write("a\\B", "\xC9t\xE9", "caf\xE9 [x] #y");
+    unusual.Write("Bytes", everyByte, everyByte);
+    SaveStore(dir / "unusual", unusual);
+    SaveStore(dir / "empty", plat::settings::TTree{});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,5 +191,6 @@ int main(int argc, char** argv) {
     }
     WriteReaderSeeds(fs::path(arg) / "reader");
     WriteDecoderSeeds(fs::path(arg) / "decoders");
+    WriteSettingsSeeds(fs::path(arg) / "settings");
     return 0;
 }

@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
 seconds=${1:-60}
-targets=(reader decoders)
+targets=(reader decoders settings)
+# The dictionary of each target's format.
+declare -A dictionaries=([reader]=container [decoders]=container [settings]=settings)
 install_missing "${build_packages[@]}" clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14
 
 build=build-fuzz
@@ -46,19 +48,22 @@ export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 run_target() {
   local target=$1
   "$bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb="$rss_limit" -detect_leaks=0 \
-    -dict=fuzz/container.dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
+    -dict="fuzz/${dictionaries[$target]}.dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
     "$build/corpus/$target" >"$build/logs/$target.log" 2>&1
 }
 
-# Side by side when there is a core for each, else one after the other.
+# As many side by side as there are cores, in order; each waits for the one
+# that started a round of cores before it.
 started=$(date +%s)
+cores=$(nproc)
 declare -A pids=() statuses=()
-for target in "${targets[@]}"; do
-  run_target "$target" &
-  pids[$target]=$!
-  if (( $(nproc) < ${#targets[@]} )); then
-    wait "${pids[$target]}" && statuses[$target]=0 || statuses[$target]=$?
+for i in "${!targets[@]}"; do
+  if (( i >= cores )); then
+    earlier=${targets[i - cores]}
+    wait "${pids[$earlier]}" && statuses[$earlier]=0 || statuses[$earlier]=$?
   fi
+  run_target "${targets[i]}" &
+  pids[${targets[i]}]=$!
 done
 failed=0
 for target in "${targets[@]}"; do

@@ -14,6 +14,7 @@
 #include "graphics/class2d.h"
 #include "graphics/embed.h"
 #include "platform/headless/headless.h"
+#include "platform/settingstree.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
 #include "tools/bookwriter.h"
@@ -219,4 +220,31 @@ void ExerciseDecoder(std::span<const uint8_t> input) {
     if (input.empty()) return;
     const auto section = static_cast<TDecodedSection>(input[0] % kDecodedSections);
     ExerciseReader(DecoderBook(section, input.subspan(1)));
+}
+
+namespace {
+
+std::string JoinedPath(const plat::settings::TSection& section) {
+    std::string path;
+    for (const std::string& piece : section.Path) {
+        if (!path.empty()) path += '\\';
+        path += piece;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool ExerciseSettingsStore(std::span<const uint8_t> file) {
+    namespace settings = plat::settings;
+    const std::optional<settings::TTree> tree = settings::Parse(file);
+    if (!tree) return true;
+    const std::string text = settings::Format(*tree);
+    const std::optional<settings::TTree> again =
+        settings::Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (!again || *again != *tree) return false;
+    for (const settings::TSection& section : tree->Sections)
+        for (const settings::TValue& value : section.Values)
+            if (tree->Read(JoinedPath(section), value.Name) != value.Text) return false;
+    return true;
 }

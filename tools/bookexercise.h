@@ -1,7 +1,8 @@
-// Everything the reader does with a book, for the fuzz targets and for the
-// regression tests that replay what they found: any input is accepted, a book
-// the reader refuses ends the run quietly, and only a real fault (a crash, a
-// sanitizer report, an exception the reader would not have caught) shows.
+// Everything the reader does with a book, and with its settings file, for the
+// fuzz targets and for the regression tests that replay what they found: any
+// input is accepted, a book the reader refuses ends the run quietly, and only
+// a real fault (a crash, a sanitizer report, an exception the reader would not
+// have caught) shows.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +30,9 @@ inline constexpr int kDecodedSections = 4;
 void ExerciseDecoder(std::span<const uint8_t> input);
 // The book ExerciseDecoder builds for an input.
 std::vector<uint8_t> DecoderBook(TDecodedSection section, std::span<const uint8_t> content);
+
+// The settings file's parser on bytes of any origin (a store damaged on disk,
+// another program's file under the same name). Whether what it accepted is a
+// store the reader can use: formatted, it parses back to the same store, and
+// every value is read back by its section's path and its name.
+bool ExerciseSettingsStore(std::span<const uint8_t> file);

@@ -1,6 +1,7 @@
 #include "platform/settingstree.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace plat::settings {
 namespace {
@@ -21,6 +22,23 @@ uint8_t UpperCase(uint8_t c) {
     case 0xFF: return 0x9F;  // y diaeresis
     default: return c;
     }
+}
+
+// A name in one case, so that names the same for SameName are equal strings.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = char(UpperCase(uint8_t(c)));
+    return folded;
+}
+
+// A path in one case, its pieces joined (no piece holds a backslash).
+std::string FoldedPath(const std::vector<std::string>& path) {
+    std::string folded;
+    for (const std::string& piece : path) {
+        folded += PathSeparator;
+        folded += Folded(piece);
+    }
+    return folded;
 }
 
 bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -95,8 +113,10 @@ std::optional<std::vector<std::string>> ParseHeader(std::string_view inside) {
     for (;;) {
         const size_t end = inside.find(PathSeparator, start);
         const std::string_view piece = inside.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // A piece is never empty nor holds a backslash (an escaped one): a
+        // written path is split at every backslash, so no read could reach it.
         std::optional<std::string> name = Unescaped(piece, MustEscapeInName);
-        if (!name || name->empty()) return std::nullopt;
+        if (!name || name->empty() || name->find(PathSeparator) != std::string::npos) return std::nullopt;
         path.push_back(std::move(*name));
         if (end == std::string_view::npos) return path;
         start = end + 1;
@@ -171,10 +191,13 @@ std::string Format(const TTree& tree) {
     return out;
 }
 
+// Repeated sections and names are found through hashed sets of their folded
+// forms, so a store of any size is read in time proportional to it.
 std::optional<TTree> Parse(std::span<const uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     TTree tree;
     TSection* current = nullptr;
+    std::unordered_set<std::string> sectionsSeen, namesSeen;
     bool first = true;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -190,16 +213,17 @@ std::optional<TTree> Parse(std::span<const uint8_t> bytes) {
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 2) return std::nullopt;
             std::optional<std::vector<std::string>> path = ParseHeader(line.substr(1, line.size() - 2));
-            if (!path || FindSection(tree.Sections, *path) != tree.Sections.end()) return std::nullopt;
+            if (!path || !sectionsSeen.insert(FoldedPath(*path)).second) return std::nullopt;
             tree.Sections.push_back(TSection{std::move(*path), {}});
             current = &tree.Sections.back();
+            namesSeen.clear();
             continue;
         }
         const size_t equals = line.find('=');
         if (!current || equals == std::string_view::npos) return std::nullopt;
         std::optional<std::string> name = Unescaped(line.substr(0, equals), MustEscapeInName);
         std::optional<std::string> value = Unescaped(line.substr(equals + 1), MustEscapeInValue);
-        if (!name || !value || FindValue(current->Values, *name) != current->Values.end()) return std::nullopt;
+        if (!name || !value || !namesSeen.insert(Folded(*name)).second) return std::nullopt;
         current->Values.push_back(TValue{std::move(*name), std::move(*value)});
     }
     if (first) return std::nullopt;

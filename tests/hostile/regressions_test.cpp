@@ -1,7 +1,8 @@
 // Every input that ever made a fuzz target fail, replayed through the same
 // harness: regressions/reader holds whole books, regressions/decoders one
-// section's content after its selector byte (see tools/bookexercise.h). Each
-// must run through without a fault (the suite also runs under the sanitizers).
+// section's content after its selector byte (see tools/bookexercise.h),
+// regressions/settings settings files. Each must run through without a fault
+// (the suite also runs under the sanitizers).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,10 @@ TEST(FuzzRegressions, EveryBookThatFailedIsReadThrough) {
 
 TEST(FuzzRegressions, EverySectionThatFailedIsDecodedThrough) {
     ReplayEach("decoders", [](std::vector<uint8_t> input) { ExerciseDecoder(input); });
+}
+
+TEST(FuzzRegressions, EverySettingsFileThatFailedIsReadAsAUsableStoreOrNone) {
+    ReplayEach("settings", [](std::vector<uint8_t> file) { EXPECT_TRUE(ExerciseSettingsStore(file)); });
 }
 
 }  // namespace

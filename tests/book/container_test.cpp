@@ -84,10 +84,18 @@ TEST(Header, TextsTakeTheirLengthByteAndIgnoreTheRest) {
     EXPECT_EQ(h.Publisher, "xxx");
 }
 
-TEST(Header, AShortSourceFails) {
-    TMemFile source = StreamOf(std::vector<uint8_t>(1602, 0));
-    TBookHeader h;
-    EXPECT_THROW(ReadHeader(source, h), TBookError);
+// The message names its section once, whatever reader found the fault.
+TEST(Header, AShortSourceFailsNamingTheHeaderOnce) {
+    for (const size_t size : {size_t(10), size_t(1602)}) {
+        TMemFile source = StreamOf(std::vector<uint8_t>(size, 0));
+        TBookHeader h;
+        try {
+            ReadHeader(source, h);
+            ADD_FAILURE() << size << " bytes were read as a header";
+        } catch (const TBookError& error) {
+            EXPECT_EQ(std::string(error.what()), "header: needs 1603 bytes, " + std::to_string(size) + " left at byte 0");
+        }
+    }
 }
 
 // ---- Page index and styles block

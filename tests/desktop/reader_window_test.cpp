@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/regstuff.h"
 #include "book/anchorz.h"
 #include "book/bookstyle.h"
 #include "book/paraclasses.h"
 #include "desktop/x_session.h"
+#include "platform/settingstree.h"
 #include "tools/binding.h"
 #include "tools/bookwriter.h"
 #include "tools/pngfile.h"
@@ -120,6 +122,14 @@ protected:
         return at;
     }
 
+    // The page the reader keeps for the book in the user's settings file.
+    std::optional<std::string> RememberedPage() const {
+        const std::vector<uint8_t> store = ReadFileBytes(Work / "config/leafkit/settings");
+        const std::optional<plat::settings::TTree> tree = plat::settings::Parse(store);
+        if (!tree) return std::nullopt;
+        return tree->Read(std::string(SettingsRoot) + "\\Books\\" + PlainBook().Header.Title, "LastViewedPage");
+    }
+
     static TGeometry Centred(const TXServer& server) {
         return {server.ScreenWidth / 2 - PageWidth / 2, server.ScreenHeight / 2 - PageHeight / 2, PageWidth, PageHeight};
     }
@@ -150,16 +160,19 @@ TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
     EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, first, centred.X, centred.Y); }, Patience))
         << "the first page is not shown at the centre";
 
-    ASSERT_EQ(server.Run("xdotool windowfocus --sync " + window + " key Down").Status, 0);
-    const TPngImage second = Rendered(1);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, second, centred.X, centred.Y); }, Patience))
-        << "the next page is not shown in the same place";
-    EXPECT_EQ(server.Geometry(window), centred);
+    // The arrow and the keypad's arrow (NumLock is off) each turn a page.
+    for (const auto& [key, page] : {std::pair{"Down", 1}, std::pair{"KP_Down", 2}}) {
+        ASSERT_EQ(server.Run("xdotool windowfocus --sync " + window + " key " + key).Status, 0);
+        const TPngImage next = Rendered(page);
+        EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, next, centred.X, centred.Y); }, Patience))
+            << "after " << key << " the next page is not shown in the same place";
+        EXPECT_EQ(server.Geometry(window), centred);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CentredWindow,
                          ::testing::Values(TScreen{800, 600, false}, TScreen{1280, 1024, false}, TScreen{1920, 1080, false},
-                                           TScreen{800, 600, true}, TScreen{1280, 1024, true}),
+                                           TScreen{800, 600, true}, TScreen{1280, 1024, true}, TScreen{1920, 1080, true}),
                          [](const auto& test) {
                              return std::to_string(test.param.Width) + "x" + std::to_string(test.param.Height) +
                                     (test.param.WindowManager ? "_openbox" : "_bare");
@@ -212,8 +225,10 @@ std::ostream& operator<<(std::ostream& out, const TOutsideClose& c) {
 
 class ClosedFromOutside : public ReaderOnADesktop, public ::testing::WithParamInterface<TOutsideClose> {};
 
-// The program ends as after a close: the window's BeforeDestroy runs (the
-// entry returns 0 only after releasing the window) and nothing is printed.
+// The program ends as after a close: the window's BeforeDestroy runs and
+// keeps the page being read, the status is 0 and nothing is printed. The
+// close comes right after the second turn, sooner than the reader keeps a
+// page on its own (the first turn it keeps at once).
 TEST_P(ClosedFromOutside, EndsTheReaderAsACloseDoes) {
     TXServer server;
     ASSERT_TRUE(server.Ready());
@@ -221,9 +236,14 @@ TEST_P(ClosedFromOutside, EndsTheReaderAsACloseDoes) {
     const std::string window = opened.Window;
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(AwaitPage(server, window, 0));
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_EQ(server.Run("xdotool windowfocus --sync " + window + " key Down").Status, 0);
+        ASSERT_TRUE(AwaitPage(server, window, page));
+    }
     server.Run(std::string(GetParam().Command) + " " + window);
     EXPECT_EQ(opened.Reader->Wait(Patience), 0);
     EXPECT_EQ(opened.Reader->Err(), "");
+    EXPECT_EQ(RememberedPage(), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosedFromOutside,
@@ -234,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClosedFromOutside,
                                     (test.param.WindowManager ? "_openbox" : "_bare");
                          });
 
-TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLater) {
+TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLaterOrIsReplaced) {
     TXServer server;
     ASSERT_TRUE(server.Ready());
     TOpened opened = Open(server, PlainBook());
@@ -246,6 +266,14 @@ TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLater) {
     std::optional<std::string> frame;
     EXPECT_TRUE(WaitUntil([&] { return bool(frame = server.FrameExtents(window)); }, Patience)) << "openbox never managed the window";
     EXPECT_EQ(frame.value_or(""), "0, 0, 0, 0") << "the window got a frame";
+    EXPECT_EQ(AwaitPage(server, window, 0), before) << "the window moved or the page is not shown";
+
+    // A window manager that replaces this one finds the window borderless too.
+    ASSERT_EQ(server.Run("xprop -id " + window + " -remove _NET_FRAME_EXTENTS").Status, 0);
+    ASSERT_TRUE(server.ReplaceWindowManager());
+    EXPECT_TRUE(WaitUntil([&] { return bool(frame = server.FrameExtents(window)); }, Patience))
+        << "the new window manager never managed the window";
+    EXPECT_EQ(frame.value_or(""), "0, 0, 0, 0") << "the window got a frame from the new window manager";
     EXPECT_EQ(AwaitPage(server, window, 0), before) << "the window moved or the page is not shown";
 }
 

@@ -81,6 +81,20 @@ public:
                          StartPatience);
     }
 
+    // Starts a second openbox that takes the screen over from the running
+    // one, and waits until it manages the screen.
+    bool ReplaceWindowManager() {
+        const auto supportingWindow = [&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").Out; };
+        const std::string before = supportingWindow();
+        const std::filesystem::path folder = Folder.Path / "replacement";
+        std::filesystem::create_directories(folder);
+        Replacement = std::make_unique<TChild>(std::vector<std::string>{"openbox", "--replace", "--sm-disable"}, Environment(), folder);
+        return WaitUntil([&] {
+            const std::string now = supportingWindow();
+            return now.find("window id") != std::string::npos && now != before;
+        }, StartPatience);
+    }
+
     std::string WindowManagerErrors() const {
         if (!WindowManager) return "";
         const std::string ended = WindowManager->Running() ? "running" : "ended with " + std::to_string(WindowManager->Wait(0s));
@@ -171,6 +185,7 @@ public:
 private:
     std::unique_ptr<TChild> Server;
     std::unique_ptr<TChild> WindowManager;
+    std::unique_ptr<TChild> Replacement;
 };
 
 }  // namespace desktop_test

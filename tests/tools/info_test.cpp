@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "base/BookError.h"
+#include "book/anchorz.h"
 #include "support/temp_dir.h"
+#include "tools/booksummary.h"
 #include "tools/bookwriter.h"
 #include "tools/cmd_info.h"
 #include "tools/json.h"
@@ -143,6 +145,19 @@ TEST(Info, ReportsImagesAndTheWholeStyleTable) {
   ]
 }
 )"), std::string::npos) << json;
+}
+
+// A summary reads the anchors into itself: the open book's list is not the
+// summarised book's.
+TEST(Info, SummarisingABookLeavesTheOpenBooksAnchorsAlone) {
+    AnchorList = {{"open", 5}};
+    TMemFile source = StreamOf(WriteBook(TinyBook()));
+    const TBookSummary summary = SummariseBook(source);
+    ASSERT_EQ(summary.Anchors.size(), 2u);
+    EXPECT_EQ(summary.Anchors[1].Name, "end");
+    ASSERT_EQ(AnchorList.size(), 1u);
+    EXPECT_EQ(AnchorList[0].Name, "open");
+    AnchorList.clear();
 }
 
 // ---- The command itself

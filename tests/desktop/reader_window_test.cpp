@@ -155,6 +155,7 @@ TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
     const std::string window = opened.Window;
     ASSERT_FALSE(window.empty());
     const TGeometry centred = Centred(server);
+    EXPECT_EQ(server.Geometry(window), centred) << "where the window appeared";
     EXPECT_EQ(server.AwaitGeometry(window, centred), centred);
     const TPngImage first = Rendered(0);
     EXPECT_TRUE(WaitUntil([&] { return ScreenShows(server, first, centred.X, centred.Y); }, Patience))

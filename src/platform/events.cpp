@@ -4,6 +4,12 @@
 
 namespace plat {
 
+void TEventQueue::PushCaptureLost(TWindowId window) {
+    const auto afterEarlierLosses =
+        std::find_if(Events.begin(), Events.end(), [](const TEvent& e) { return e.Kind != TEventKind::CaptureLost; });
+    Events.insert(afterEarlierLosses, TEvent{.Kind = TEventKind::CaptureLost, .Window = window});
+}
+
 bool TEventQueue::TakeAny(TEvent& event) {
     if (Events.empty()) return false;
     event = Events.front();

@@ -14,6 +14,9 @@ namespace plat {
 class TEventQueue {
 public:
     void Push(const TEvent& event) { Events.push_back(event); }
+    // A capture the program gave up is lost at once, as a message sent rather
+    // than queued: ahead of the input queued so far, after earlier losses.
+    void PushCaptureLost(TWindowId window);
     bool TakeAny(TEvent& event);
     bool TakeFor(TWindowId window, TEvent& event);
     bool Holds(const std::function<bool(const TEvent&)>& match) const;

@@ -445,7 +445,10 @@ void ReleaseCapture() {
     TFrontEnd& f = Front();
     if (!f.Capture) return;
     Backend0().CaptureMouse(0);
-    f.Queue.Push(TEvent{.Kind = TEventKind::CaptureLost, .Window = f.Capture});
+    // Heard before input already queued: a press queued behind the release
+    // that gave the capture up takes it anew, and the loss must not end the
+    // drag that press starts.
+    f.Queue.PushCaptureLost(f.Capture);
     f.Capture = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "base/BookError.h"
 #include "book/anchorz.h"
 #include "graphics/surfaces.h"
+#include "platform/backend.h"
 #include "reader/reader_session.h"
 
 namespace reader_test {
@@ -316,6 +317,26 @@ TEST_F(Window, ADragKeepsTheGrabbedPointUnderTheCursorUntilRelease) {
     EXPECT_EQ(plat::CaptureWindow(), 0u);
     EXPECT_EQ(Rect().Left, start.Left - 80);
     EXPECT_EQ(Rect().Top, start.Top + 20);
+}
+
+// A release and the next press reach the reader together (a quick second
+// drag on a busy desktop): the capture the release gave up is lost before the
+// press takes it again, and the second drag follows the pointer.
+TEST_F(Window, ADragStartedRightAfterAReleaseFollowsThePointer) {
+    TLeafkit& reader = Open(SinglePageBook(1));
+    const plat::TRect start = Rect();
+    hl::MoveMouseTo(reader.Handle, 50, 60);
+    hl::Press();
+    hl::Call([&] {
+        for (plat::TEventKind kind : {plat::TEventKind::ButtonUp, plat::TEventKind::ButtonDown})
+            plat::front::Post(plat::TEvent{.Kind = kind, .Window = reader.Handle, .X = 50, .Y = 60});
+    });
+    hl::MoveMouse(start.Left + 50 + 30, start.Top + 60 + 10);
+    RunScript();
+    EXPECT_TRUE(reader.Drag.Dragging);
+    EXPECT_EQ(plat::CaptureWindow(), reader.Handle);
+    EXPECT_EQ(Rect().Left, start.Left + 30);
+    EXPECT_EQ(Rect().Top, start.Top + 10);
 }
 
 TEST_F(Window, LosingActivationOrCaptureDuringADragEndsIt) {

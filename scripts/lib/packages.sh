@@ -49,11 +49,9 @@ install_missing() {
   fi
 }
 
-# The Windows build and its tests: the 32-bit mingw-w64 compiler, Wine for
-# 32-bit programs (the i386 architecture), and dpkg-dev for the bzip2 sources
-# the build compiles for Windows (scripts/setup-windows.sh).
+# The Windows build and its tests: the 32-bit mingw-w64 compiler and Wine for
+# 32-bit programs (the i386 architecture); scripts/setup-windows.sh.
 windows_packages=(
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   wine wine32:i386
-  dpkg-dev
 )

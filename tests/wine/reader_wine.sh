@@ -5,7 +5,7 @@
 # Wine's glyph rasterising; Down turns a page; the page read is in Wine's
 # registry after F4, and the next start (the same book bound to the reader by
 # leafkit-tool bind) opens on it without the welcome box; Print without a
-# printer says so; Alt+F4 ends it.
+# printer says so; Alt+F4 ends it. A web link of the book reaches the browser.
 # Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK [openbox]
 # READER.EXE carries BOOK as its resource; with "openbox" the run happens
 # under that window manager. Exits 77 (skipped) without Wine.
@@ -31,7 +31,12 @@ else
   make_wine_prefix "$work/prefix" || fail "the Wine prefix could not be made"
 fi
 
+web_link_style=47       # the guide's link to https://commonmark.org/help/, on pages 12 and 13
 print_x=12 print_y=65  # the middle of the Print button: 23 x 23 below the About button's 53 rows
+# Links go to a browser that records them (xdg-open hands them to $BROWSER).
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$work" >"$work/browser.sh"
+chmod +x "$work/browser.sh"
+export BROWSER=$work/browser.sh
 book_key='HKCU\Software\Leafkit\Books\Leafkit guide\First edition'
 setup_key='HKCU\Software\Leafkit\Setup'
 
@@ -156,3 +161,20 @@ expect_page 3 1 "Down"
 press alt+F4
 expect_end "Alt+F4"
 expect_registry "$book_key" LastViewedPage 3
+
+# ---- Third start, on the page remembered as 13: its web link goes through
+# the shell (Wine's browser launcher, then xdg-open) to the browser, here a
+# script that records what it was given.
+wine reg add "$book_key" /v LastViewedPage /t REG_SZ /d 13 /f >/dev/null 2>&1 || fail "the registry refused a value"
+start_windows_reader "$reader" 0
+expect_page 13 11 "the start on page 13"
+link=$("$tool" links "$book" --page 13 | tr -d ' \n' | sed 's/},{/}\n{/g' | grep -m1 "\"style\":$web_link_style," || true)
+[[ -n "$link" ]] || fail "page 13 has no link of style $web_link_style"
+coord() { sed -n "s/.*\"$1\":\(-\?[0-9]*\).*/\1/p" <<<"$link"; }
+read -r x y _ _ < <(window_geometry "$window")
+xdotool mousemove $((x + ($(coord x1) + $(coord x2)) / 2)) $((y + ($(coord y1) + $(coord y2)) / 2)) click 1
+wait_until 20 test -s "$work/opened" || fail "the link reached no browser"
+[[ "$(cat "$work/opened")" == "https://commonmark.org/help/" ]] || fail "the browser was given '$(cat "$work/opened")'"
+echo "ok: the web link went to the browser"
+press F4
+expect_end "F4 after the link"

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the portable reader on a root
-# with nothing installed, then the normal suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Warnings fail the build.
+# with nothing installed, the Windows reader under Wine, the normal suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of
+# every fuzz target. Warnings fail the build. CI runs exactly this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fuzz_seconds=60
+
 scripts/setup.sh build -DLEAFKIT_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 scripts/test-portable.sh
+scripts/setup-windows.sh  # mingw-w64 and Wine, so that the Windows tests run rather than skip
+scripts/test-windows.sh
 scripts/setup.sh build-asan -DLEAFKIT_SANITIZE=ON -DLEAFKIT_BENCH=OFF -DLEAFKIT_WERROR=ON
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
+scripts/fuzz.sh "$fuzz_seconds"

@@ -2,8 +2,9 @@
 // every file in a temporary folder) whose one printer writes each job to a
 // file: the reader prints two pages through the program's own dialog, and
 // each job arrives with its name and the page's pixels as PWG raster at the
-// printer's resolution. Then the scheduler refuses jobs, loses its printer
-// and stops, and the reader says what the user has to know each time.
+// printer's resolution (300 dots per inch, as the queue states none; then the
+// 200 it is given). Then the scheduler refuses jobs, loses its printer and
+// stops, and the reader says what the user has to know each time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,7 +50,7 @@ uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at) {
            uint32_t(bytes.at(at + 3));
 }
 
-struct TRasterPage {
+struct TPwgSheet {
     uint32_t DpiX = 0, DpiY = 0, BitsPerPixel = 0;
     int32_t Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;  // 0xRRGGBB, top-down
@@ -57,15 +58,15 @@ struct TRasterPage {
 };
 
 // The pages of a PWG raster stream; throws on a stream it cannot read.
-std::vector<TRasterPage> ReadPwgRaster(const std::vector<uint8_t>& data) {
+std::vector<TPwgSheet> ReadPwgRaster(const std::vector<uint8_t>& data) {
     if (data.size() < SyncBytes || std::string(data.begin(), data.begin() + SyncBytes) != "RaS2")
         throw std::runtime_error("not PWG raster");
-    std::vector<TRasterPage> pages;
+    std::vector<TPwgSheet> pages;
     size_t at = SyncBytes;
     while (at < data.size()) {
         const std::vector<uint8_t> header(data.begin() + long(at), data.begin() + long(at + HeaderBytes));
         at += HeaderBytes;
-        TRasterPage page;
+        TPwgSheet page;
         page.DpiX = BigEndian(header, ResolutionAt);
         page.DpiY = BigEndian(header, ResolutionAt + 4);
         page.Width = int32_t(BigEndian(header, WidthAt));
@@ -133,7 +134,7 @@ private:
 
 // Whether the sheet holds the page enlarged by ZoomImage at its top-left
 // corner (the test queue states no margins) and nothing else.
-::testing::AssertionResult HoldsPage(const TRasterPage& sheet, const TXif& page, int32_t factor) {
+::testing::AssertionResult HoldsPage(const TPwgSheet& sheet, const TXif& page, int32_t factor) {
     const std::unique_ptr<TXif> expected = ZoomImage(page, page.Width * factor, page.Height * factor);
     if (expected->Width > sheet.Width || expected->Height > sheet.Height)
         return ::testing::AssertionFailure() << "the page does not fit on a sheet of " << sheet.Width << " x " << sheet.Height;
@@ -184,6 +185,21 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
+    // Job `number` arrived, named as the reader names its jobs, holding one
+    // sheet at `dpi` with the page on it enlarged by dpi div 96.
+    void ExpectJob(int number, const TXif& page, int32_t dpi) {
+        SCOPED_TRACE("job " + std::to_string(number));
+        const std::filesystem::path title = Scheduler.Job(number, ".title");
+        ASSERT_TRUE(ts::WaitUntil([&] { return std::filesystem::exists(title); }, JobPatience))
+            << ts::ReadText(Scheduler.Folder.Path / "log/error_log");
+        EXPECT_EQ(ts::ReadText(title), "Leafkit page");
+        const std::vector<TPwgSheet> sheets = ReadPwgRaster(ReadFileBytes(Scheduler.Job(number, ".data").string()));
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].DpiX, uint32_t(dpi));
+        EXPECT_EQ(sheets[0].DpiY, uint32_t(dpi));
+        EXPECT_TRUE(HoldsPage(sheets[0], page, dpi / 96));
+    }
+
     void NoteBox() {
         hl::Call([this] { Boxes.push_back(hl::State(hl::Windows().back()).Caption); });
     }
@@ -215,19 +231,18 @@ TEST_F(CupsPrinting, PagesArriveAsJobsAtThePrintersResolutionAndEveryFailureIsSa
     EXPECT_EQ(Boxes, (std::vector<std::string>{"Print", ""}));
     EXPECT_EQ(Reader->Book->CurrentPage(), 1);
 
-    for (int job = 1; job <= 2; ++job) {
-        SCOPED_TRACE(job);
-        const std::filesystem::path title = Scheduler.Job(job, ".title");
-        ASSERT_TRUE(ts::WaitUntil([&] { return std::filesystem::exists(title); }, JobPatience))
-            << ts::ReadText(Scheduler.Folder.Path / "log/error_log");
-        EXPECT_EQ(ts::ReadText(title), "Leafkit page");
-        const std::vector<TRasterPage> sheets = ReadPwgRaster(ReadFileBytes(Scheduler.Job(job, ".data").string()));
-        ASSERT_EQ(sheets.size(), 1u);
-        EXPECT_EQ(sheets[0].DpiX, uint32_t(FallbackDpi));
-        EXPECT_EQ(sheets[0].DpiY, uint32_t(FallbackDpi));
-        EXPECT_TRUE(HoldsPage(sheets[0], *pages[size_t(job)], FallbackDpi / 96));
-    }
-    EXPECT_FALSE(std::filesystem::exists(Scheduler.Job(3, ".data")));
+    for (int job = 1; job <= 2; ++job) ExpectJob(job, *pages[size_t(job)], FallbackDpi);
+
+    // The queue's own default resolution: 200 dots per inch enlarge twice.
+    ASSERT_EQ(Scheduler.Admin(std::string("lpadmin -p ") + PrinterName + " -o printer-resolution-default=200dpi").Status, 0);
+    Boxes.clear();
+    AnswerBox();  // the dialog
+    AnswerBox();  // "Printing completed"
+    errors = PrintNow();
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Print", ""}));
+    ExpectJob(3, *pages[1], 200);
+    EXPECT_FALSE(std::filesystem::exists(Scheduler.Job(4, ".data")));
 
     // One test, as libcups keeps talking to the server it first talked to.
     Boxes.clear();
@@ -254,7 +269,7 @@ TEST_F(CupsPrinting, PagesArriveAsJobsAtThePrintersResolutionAndEveryFailureIsSa
     EXPECT_EQ(Boxes, std::vector<std::string>{"Leafkit - Print"});
     EXPECT_NE(errors.find("leafkit: no printer is available: the print system does not answer"), std::string::npos)
         << errors;
-    EXPECT_FALSE(std::filesystem::exists(Scheduler.Job(3, ".data"))) << "the refused job";
+    EXPECT_FALSE(std::filesystem::exists(Scheduler.Job(4, ".data"))) << "the refused job";
 }
 
 }  // namespace

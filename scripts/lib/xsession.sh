@@ -12,6 +12,15 @@ wait_until() {
   done
 }
 
+# Ends a test script as skipped (status 77) when a program it needs is not
+# installed.
+skip_unless_installed() {
+  local program
+  for program in "$@"; do
+    command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
+  done
+}
+
 # For a test script: a work folder in $work, removed at exit unless `fail`
 # kept it; at exit the reader, the processes in EXTRA_PIDS and the X server stop.
 begin_session() {

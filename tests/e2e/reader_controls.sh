@@ -12,11 +12,7 @@ tool=$1 reader=$2 book=$3 manager=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 
-needed=(Xvfb xdotool import compare convert)
-[[ -n "$manager" ]] && needed+=("$manager")
-for program in "${needed[@]}"; do
-  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
-done
+skip_unless_installed Xvfb xdotool import compare convert ${manager:+"$manager"}
 
 screen_w=1280 screen_h=1024
 next_group=2 next_opacity=50  # the next-page corner and the opacity it fades in to

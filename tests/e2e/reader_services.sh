@@ -14,11 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 source "$here/pages.sh"
 
-needed=(Xvfb xdotool import compare convert xprop)
-[[ -n "$manager" ]] && needed+=("$manager")
-for program in "${needed[@]}"; do
-  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
-done
+skip_unless_installed Xvfb xdotool import compare convert xprop ${manager:+"$manager"}
 session=${manager:-bare}
 
 screen_width=1280 screen_height=1024

@@ -8,9 +8,7 @@ tool=$1 reader=$2 book=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/xsession.sh"
 
-for program in Xvfb xdotool import compare convert; do
-  command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
-done
+skip_unless_installed Xvfb xdotool import compare convert
 
 begin_session
 

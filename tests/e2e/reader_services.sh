@@ -48,6 +48,8 @@ box_shown() {
   has_visible_window "$1"
 }
 
+screen_shows_box_frame() { [[ "$(screen_pixel $((box_x + 12)) $((box_y + 12)))" == "$box_frame" ]]; }
+
 # The box with the caption stands centred, its top 60 pixels above the middle
 # of the screen, and shows there. Sets box to its window.
 expect_box() {
@@ -58,7 +60,8 @@ expect_box() {
   read -r x y w h < <(window_geometry "$box")
   [[ "$x $y $w $h" == "$box_x $box_y $box_width $box_height" ]] ||
     fail "$session: $what stands at $x,$y (${w}x$h), not at $box_x,$box_y (${box_width}x$box_height)"
-  [[ "$(screen_pixel $((box_x + 12)) $((box_y + 12)))" == "$box_frame" ]] ||
+  # A window manager may show the window before its picture is copied in.
+  wait_until 5 screen_shows_box_frame ||
     fail "$session: the screen does not show $what at $box_x,$box_y"
   echo "ok ($session): $what stands centred, 60 px above the middle"
 }

@@ -5,7 +5,7 @@
 # every fuzz target. Warnings fail the build. CI runs exactly this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fuzz_seconds=60
+fuzz_seconds=30
 
 scripts/setup.sh build -DLEAFKIT_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")

@@ -50,8 +50,10 @@ install_missing() {
 }
 
 # The Windows build and its tests: the 32-bit mingw-w64 compiler and Wine for
-# 32-bit programs (the i386 architecture); scripts/setup-windows.sh.
+# 32-bit programs (the i386 architecture); scripts/setup-windows.sh. Wine's
+# printing loads the 32-bit CUPS library when it starts: without it Wine sees
+# no printer at all.
 windows_packages=(
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  wine wine32:i386
+  wine wine32:i386 libcups2:i386
 )

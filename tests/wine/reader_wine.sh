@@ -5,7 +5,10 @@
 # Wine's glyph rasterising; Down turns a page; the page read is in Wine's
 # registry after F4, and the next start (the same book bound to the reader by
 # leafkit-tool bind) opens on it without the welcome box; Print without a
-# printer says so; Alt+F4 ends it. A web link of the book reaches the browser.
+# printer says so; Alt+F4 ends it. A web link of the book reaches the browser,
+# and with a private CUPS scheduler running, Print opens Wine's dialog on its
+# one printer, where pages 13 to 14 print as two jobs of PostScript named
+# "Leafkit page", and "Printing completed" follows.
 # Usage: reader_wine.sh LEAFKIT-TOOL READER.EXE BARE-READER.EXE BOOK [openbox]
 # READER.EXE carries BOOK as its resource; with "openbox" the run happens
 # under that window manager. Exits 77 (skipped) without Wine.
@@ -16,12 +19,19 @@ source "$here/../../scripts/lib/xsession.sh"
 source "$here/../../scripts/lib/wine.sh"
 
 wine_runs_32bit || { echo "skipped: Wine for 32-bit programs (wine32:i386) is not installed"; exit 77; }
-for program in Xvfb xdotool import compare convert identify $manager; do
+for program in Xvfb xdotool import compare convert identify cupsd lpadmin lpstat $manager; do
   command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 
 begin_session
-trap 'end_wine; end_session' EXIT
+# The scheduler runs its backend from its folder, so not from a temporary
+# folder that may be mounted noexec.
+scheduler=$(mktemp -d -p "${LEAFKIT_BUILD_DIR:-$work}")
+stop_scheduler() {
+  bash "$here/../cups/private_cupsd.sh" stop "$scheduler" || true
+  if ((KEEP_WORK)); then echo "the scheduler's folder kept in $scheduler" >&2; else rm -rf "$scheduler"; fi
+}
+trap 'end_wine; stop_scheduler; end_session' EXIT
 screen_width=1280 screen_height=1024
 start_xvfb "${screen_width}x${screen_height}x24"
 if [[ -n "$manager" ]]; then
@@ -162,6 +172,30 @@ press alt+F4
 expect_end "Alt+F4"
 expect_registry "$book_key" LastViewedPage 3
 
+# The reader's message box without a caption ("Printing completed"), at the
+# size of the reader's boxes.
+box_width=390 box_height=158
+untitled_box() {
+  local candidate
+  for candidate in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+    read -r _ _ w h < <(window_geometry "$candidate")
+    [[ "$w $h" == "$box_width $box_height" ]] && { echo "$candidate"; return 0; }
+  done
+  return 1
+}
+
+no_untitled_box() { ! untitled_box >/dev/null; }
+
+# Wine's PostScript driver makes the job: one page holding one image, the
+# page enlarged three times for the 300 dpi that Wine's printers report.
+printer_scale=3
+postscript_page() {
+  local data=$1
+  [[ "$(head -c 14 "$data")" == "%!PS-Adobe-3.0" ]] && grep -aqx '%%Pages: 1' "$data" &&
+    (($(grep -acx 'image' "$data") == 1)) &&
+    grep -aqx " /Width $((width * printer_scale))" "$data" && grep -aqx " /Height $((height * printer_scale))" "$data"
+}
+
 # ---- Third start, on the page remembered as 13: its web link goes through
 # the shell (Wine's browser launcher, then xdg-open) to the browser, here a
 # script that records what it was given.
@@ -178,3 +212,30 @@ wait_until 20 test -s "$work/opened" || fail "the link reached no browser"
 echo "ok: the web link went to the browser"
 press F4
 expect_end "F4 after the link"
+
+# ---- Fourth start, with a printer: Wine finds the scheduler's queue when the
+# program starts. In its dialog Alt+G picks pages, Tab selects the from and to
+# fields' text; Enter prints.
+CUPS_SERVER=$(bash "$here/../cups/private_cupsd.sh" start "$scheduler" $$) || fail "no CUPS scheduler"
+export CUPS_SERVER
+start_windows_reader "$reader" 0
+expect_page 13 11 "the start with a printer"
+read -r x y _ _ < <(window_geometry "$window")
+xdotool mousemove $((x + print_x)) $((y + print_y)) click 1
+wait_until 20 has_visible_window '^Print$' || fail "the Print button showed no print dialog"
+xdotool windowfocus "$(visible_window '^Print$')" key alt+g Tab 1 3 Tab 1 4 Return
+jobs_arrived() { [[ -f "$scheduler/out/job-1.title" && -f "$scheduler/out/job-2.title" ]]; }
+wait_until 60 jobs_arrived || fail "two jobs did not arrive: $(cat "$scheduler/log/error_log" "$work/reader.out")"
+for job in 1 2; do
+  [[ "$(cat "$scheduler/out/job-$job.title")" == "Leafkit page" ]] || fail "job $job is not named Leafkit page"
+  postscript_page "$scheduler/out/job-$job.data" || fail "job $job is not one page of PostScript with the page image"
+done
+echo "ok: pages 13 and 14 arrived as two jobs of PostScript named Leafkit page"
+wait_until 20 untitled_box >/dev/null || fail "no box after printing"
+xdotool windowfocus "$(untitled_box)" key Return
+wait_until 10 no_untitled_box || fail "Enter did not close the box after printing"
+[[ ! -e "$scheduler/out/job-3.data" ]] || fail "more than two jobs"
+echo "ok: Printing completed stands after the jobs, and Enter closes it"
+expect_page 13 11 "after printing"
+press F4
+expect_end "F4 after printing"

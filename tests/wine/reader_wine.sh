@@ -196,30 +196,16 @@ postscript_page() {
     grep -aqx " /Width $((width * printer_scale))" "$data" && grep -aqx " /Height $((height * printer_scale))" "$data"
 }
 
-# ---- Third start, on the page remembered as 13: its web link goes through
-# the shell (Wine's browser launcher, then xdg-open) to the browser, here a
-# script that records what it was given.
+# ---- Third start, on the page remembered as 13, with a printer: Wine finds
+# the private scheduler's queue when the program starts. In its dialog Alt+G
+# picks pages, Tab selects the from and to fields' text; Enter prints. Then
+# the page's web link goes through the shell (Wine's browser launcher, then
+# xdg-open) to the browser, here a script that records what it was given.
 wine reg add "$book_key" /v LastViewedPage /t REG_SZ /d 13 /f >/dev/null 2>&1 || fail "the registry refused a value"
-start_windows_reader "$reader" 0
-expect_page 13 11 "the start on page 13"
-link=$("$tool" links "$book" --page 13 | tr -d ' \n' | sed 's/},{/}\n{/g' | grep -m1 "\"style\":$web_link_style," || true)
-[[ -n "$link" ]] || fail "page 13 has no link of style $web_link_style"
-coord() { sed -n "s/.*\"$1\":\(-\?[0-9]*\).*/\1/p" <<<"$link"; }
-read -r x y _ _ < <(window_geometry "$window")
-xdotool mousemove $((x + ($(coord x1) + $(coord x2)) / 2)) $((y + ($(coord y1) + $(coord y2)) / 2)) click 1
-wait_until 20 test -s "$work/opened" || fail "the link reached no browser"
-[[ "$(cat "$work/opened")" == "https://commonmark.org/help/" ]] || fail "the browser was given '$(cat "$work/opened")'"
-echo "ok: the web link went to the browser"
-press F4
-expect_end "F4 after the link"
-
-# ---- Fourth start, with a printer: Wine finds the scheduler's queue when the
-# program starts. In its dialog Alt+G picks pages, Tab selects the from and to
-# fields' text; Enter prints.
 CUPS_SERVER=$(bash "$here/../cups/private_cupsd.sh" start "$scheduler" $$) || fail "no CUPS scheduler"
 export CUPS_SERVER
 start_windows_reader "$reader" 0
-expect_page 13 11 "the start with a printer"
+expect_page 13 11 "the start on page 13"
 read -r x y _ _ < <(window_geometry "$window")
 xdotool mousemove $((x + print_x)) $((y + print_y)) click 1
 wait_until 20 has_visible_window '^Print$' || fail "the Print button showed no print dialog"
@@ -237,5 +223,13 @@ wait_until 10 no_untitled_box || fail "Enter did not close the box after printin
 [[ ! -e "$scheduler/out/job-3.data" ]] || fail "more than two jobs"
 echo "ok: Printing completed stands after the jobs, and Enter closes it"
 expect_page 13 11 "after printing"
+link=$("$tool" links "$book" --page 13 | tr -d ' \n' | sed 's/},{/}\n{/g' | grep -m1 "\"style\":$web_link_style," || true)
+[[ -n "$link" ]] || fail "page 13 has no link of style $web_link_style"
+coord() { sed -n "s/.*\"$1\":\(-\?[0-9]*\).*/\1/p" <<<"$link"; }
+read -r x y _ _ < <(window_geometry "$window")
+xdotool mousemove $((x + ($(coord x1) + $(coord x2)) / 2)) $((y + ($(coord y1) + $(coord y2)) / 2)) click 1
+wait_until 20 test -s "$work/opened" || fail "the link reached no browser"
+[[ "$(cat "$work/opened")" == "https://commonmark.org/help/" ]] || fail "the browser was given '$(cat "$work/opened")'"
+echo "ok: the web link went to the browser"
 press F4
-expect_end "F4 after printing"
+expect_end "F4 after printing and the link"

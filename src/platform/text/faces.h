@@ -37,7 +37,7 @@ std::span<const TEmbeddedFile> EmbeddedFiles();
 // The bytes of the carried file of that name; empty when there is none.
 std::span<const uint8_t> EmbeddedFile(std::string_view name);
 
-// The carried face for the spec's name, weight and slant, or nothing when the
+// The carried face for the font's name, weight and slant, or nothing when the
 // name is not one of the carried families. Names compare as fontconfig
 // compares family names (case and blanks ignored); weight 550 and above takes
 // the bold face, as fontconfig's nearest-weight match does.

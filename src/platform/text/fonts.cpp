@@ -323,6 +323,8 @@ void BlendPixel(uint8_t* p, uint32_t coverage, TColour colour) {
 // Four pixels at once, one 16-bit lane per byte; the byte text leaves alone has
 // coverage 0, which keeps it as it is.
 using TBytes16 = uint8_t __attribute__((vector_size(16)));
+using TPairs16 = uint16_t __attribute__((vector_size(16)));
+using TQuads16 = uint32_t __attribute__((vector_size(16)));
 using TWords16 = uint16_t __attribute__((vector_size(32)));
 
 struct TColourLanes {
@@ -332,6 +334,20 @@ struct TColourLanes {
     TWords16 Lanes{};
 };
 
+// Blue, green and red of each pixel; the fourth byte keeps coverage 0.
+constexpr TBytes16 ColourBytes = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+
+// Each of the four coverage bytes repeated over its pixel's four bytes. Made by
+// doubling bytes, then byte pairs, which plain SSE2 has (unpack low), with the
+// coverage loaded straight into a vector register: building it lane by lane
+// would go through memory and stall the load that follows.
+TBytes16 SpreadCoverage(uint32_t four) {
+    const TBytes16 packed = reinterpret_cast<TBytes16>(TQuads16{four, 0, 0, 0});
+    const TPairs16 pairs = reinterpret_cast<TPairs16>(
+        __builtin_shufflevector(packed, packed, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+    return reinterpret_cast<TBytes16>(__builtin_shufflevector(pairs, pairs, 0, 0, 1, 1, 2, 2, 3, 3));
+}
+
 // The four coverage bytes of a block, each for blue, green and red of its
 // pixel and 0 for the fourth byte. A block the glyph does not touch blends to
 // what is there: it is skipped.
@@ -339,9 +355,7 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
     uint32_t four;
     std::memcpy(&four, coverage, 4);
     if (four == 0) return;
-    TBytes16 packed{};
-    std::memcpy(&packed, &four, 4);
-    const TBytes16 covered = __builtin_shufflevector(packed, TBytes16{}, 0, 0, 0, 16, 1, 1, 1, 16, 2, 2, 2, 16, 3, 3, 3, 16);
+    const TBytes16 covered = SpreadCoverage(four) & ColourBytes;
     TBytes16 under;
     std::memcpy(&under, p, 16);
     TWords16 a = __builtin_convertvector(covered, TWords16);

@@ -75,20 +75,26 @@ TPage* TBook::Decoded(int32_t index) {
     return &page;
 }
 
+namespace {
+
+// Put before a refusal; made only when a page is refused.
+std::string PageName(int32_t index) { return "page " + std::to_string(index) + ": "; }
+
+}  // namespace
+
 bool TBook::DecodeDetached(int32_t index, TLines& lines, std::string& refusal) {
     lines.clear();
     if (index < 0 || index > LastPage()) return true;
     TPage detached;
     detached.Offset = Pages[size_t(index)].Offset;
-    const std::string name = "page " + std::to_string(index) + ": ";
     try {
         LoadPageContent(detached, *Source);
         lines = std::move(detached.Lines);
         return true;
     } catch (const TBookError& error) {
-        refusal = name + error.what();
+        refusal = PageName(index) + error.what();
     } catch (const std::bad_alloc& error) {
-        refusal = name + (dynamic_cast<const TOutOfMemory*>(&error) ? error.what() : "out of memory");
+        refusal = PageName(index) + (dynamic_cast<const TOutOfMemory*>(&error) ? error.what() : "out of memory");
     }
     ++Refusals;
     return false;

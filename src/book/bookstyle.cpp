@@ -198,22 +198,9 @@ int32_t TStyleLookup::FindOrAdd(const TStyle& style) {
     return added;
 }
 
-const TStyle& StyleOf(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= StyleTable.size()) return *StyleTable[0];
-    return *StyleTable[static_cast<size_t>(index)];
-}
-
-uint8_t KindOf(int32_t index) { return StyleOf(index).Kind; }
-
 void ResetStyles() {
     if (StyleTable.size() > BuiltInStyles) StyleTable.erase(StyleTable.begin() + BuiltInStyles, StyleTable.end());
     ++Generation;
-}
-
-int32_t FontHeight(int32_t points) {
-    int64_t height = (-int64_t(points) * 96) / 72;
-    return static_cast<int32_t>(std::clamp<int64_t>(height, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 plat::TFontSpec FontSpecOf(const TStyleFont& font) {

@@ -3,7 +3,9 @@
 // StyleTable, whose first five entries are built in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,16 +113,25 @@ private:
 extern std::vector<std::unique_ptr<TStyle>> StyleTable;
 
 // An index outside the table gives built-in style 0 (a mark without a link), so
-// damaged item styles can never reach outside the table.
-const TStyle& StyleOf(int32_t index);
-uint8_t KindOf(int32_t index);
+// damaged item styles can never reach outside the table. Inline: every item
+// drawn or measured asks.
+inline const TStyle& StyleOf(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= StyleTable.size()) return *StyleTable[0];
+    return *StyleTable[static_cast<size_t>(index)];
+}
+inline uint8_t KindOf(int32_t index) { return StyleOf(index).Kind; }
 void ResetStyles();
 // Changes whenever entries are added to the table or removed from it, so that
 // what was made from a style index can tell when the index may mean another style.
 uint32_t StyleTableGeneration();
 
 // Character height in pixels for a size in points at 96 pixels per inch, as a
-// negative font height: (-points * 96) / 72 truncated toward zero.
-int32_t FontHeight(int32_t points);
+// negative font height: (-points * 96) / 72 truncated toward zero. Inline:
+// decoding a page weighs every character by it.
+inline int32_t FontHeight(int32_t points) {
+    int64_t height = (-int64_t(points) * 96) / 72;
+    return static_cast<int32_t>(std::clamp<int64_t>(height, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 // The font a character style is drawn in.
 plat::TFontSpec FontSpecOf(const TStyleFont& font);

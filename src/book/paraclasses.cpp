@@ -25,12 +25,9 @@ bool IsMeasuredAsText(uint8_t kind, uint16_t style) { return kind == KindChar ||
 
 // ---- TViewItem
 
-uint8_t TViewItem::Kind() const { return KindOf(Style); }
-
 const TImageItem* TViewItem::ImageItem() const { return Code < ImageList.size() ? ImageList[Code].get() : nullptr; }
 
-int32_t TViewItem::Width() {
-    if (CachedWidth != -1) return CachedWidth;
+int32_t TViewItem::MeasuredWidth() {
     uint8_t kind = Kind();
     if (ShowsImage(kind)) {
         const TImageItem* image = ImageItem();
@@ -79,8 +76,6 @@ int32_t TViewItem::Overhang() const {
     return image ? image->Overhang : 0;
 }
 
-bool TViewItem::IsChar(uint16_t c) const { return Code == c && Kind() == KindChar; }
-
 void TViewItem::SetCode(uint16_t c) {
     Code = c;
     CachedWidth = -1;
@@ -100,9 +95,39 @@ int32_t TLine::AddItem(const TViewItem& item) {
     return width;
 }
 
+namespace {
+
+// Measures a line's characters as TViewItem::Width would, taking the advances
+// of the style measured last from its face: measuring selects no other font in
+// between, so selecting the style again and asking for the width would only
+// find the same face.
+class TLineMeasure {
+public:
+    int32_t Of(TViewItem& item) {
+        if (item.CachedWidth != -1) return item.CachedWidth;
+        if (Face && item.Style == FaceStyle && item.Code != CodeZeroWidth) {
+            item.CachedWidth = Face->Advance[static_cast<uint8_t>(CharOf(item.Code == CodeHiddenSpace ? CodeSpace : item.Code))];
+            return item.CachedWidth;
+        }
+        const int32_t width = item.Width();
+        if (PageSurface && item.Kind() == KindChar && PageSurface->CurrentStyle == item.Style) {
+            Face = PageSurface->CurrentFace();
+            FaceStyle = item.Style;
+        }
+        return width;
+    }
+
+private:
+    const TStyleFace* Face = nullptr;
+    int32_t FaceStyle = -1;
+};
+
+}  // namespace
+
 void TLine::MeasureWidth() {
     int64_t sum = 0;
-    for (TViewItem& item : Items) sum += item.Width();
+    TLineMeasure measure;
+    for (TViewItem& item : Items) sum += measure.Of(item);
     if ((Alignment == AlignRight || Alignment == AlignCentre) && !Items.empty() && Items.back().IsChar(CodeSpace))
         sum -= Items.back().Width();
     Width = SaturateToInt32(sum);

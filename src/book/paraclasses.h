@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "book/bookstyle.h"
+
 class TFile;
 class TImageItem;
 
@@ -33,21 +35,25 @@ constexpr int32_t SaturateToInt32(int64_t value) {
 
 class TViewItem {
 public:
-    uint8_t Kind() const;
+    uint8_t Kind() const { return KindOf(Style); }
     // The image a KindPicture or KindGlyph item shows; none when the code does
     // not index ImageList.
     const TImageItem* ImageItem() const;
-    int32_t Width();  // cached, except for images and code 150
+    // Cached, except for images and code 150; inline, as lines ask item by item.
+    int32_t Width() { return CachedWidth != -1 ? CachedWidth : MeasuredWidth(); }
     int32_t Height() const;
     int32_t Ascent() const;
     int32_t Overhang() const;
-    bool IsChar(uint16_t c) const;
+    bool IsChar(uint16_t c) const { return Code == c && Kind() == KindChar; }
     void SetCode(uint16_t c);
     void SetStyle(uint16_t s);
 
     int32_t CachedWidth = -1;
     uint16_t Code = 0;
     uint16_t Style = 0;
+
+private:
+    int32_t MeasuredWidth();
 };
 
 using TViewItems = std::vector<TViewItem>;

@@ -18,7 +18,7 @@ TSurface::~TSurface() {
     if (Orphan) plat::DeleteFont(Orphan->Font);
 }
 
-void TSurface::SelectStyle(int32_t style) {
+void TSurface::SelectAnotherStyle(int32_t style) {
     if (KindOf(style) != KindChar) return;
     Unselected = false;
     if (style == CurrentStyle) return;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/bookstyle.h"
 #include "graphics/xif3.h"
 #include "platform/platform.h"
 
@@ -55,8 +56,15 @@ public:
     TSurface(int32_t width, int32_t height);
     ~TSurface() override;
 
-    // Makes the font and colour of a character style current; other styles change nothing.
-    void SelectStyle(int32_t style);
+    // Makes the font and colour of a character style current; other styles
+    // change nothing. Inline for the common case of the style already current.
+    void SelectStyle(int32_t style) {
+        if (style == CurrentStyle && KindOf(style) == KindChar) {
+            Unselected = false;
+            return;
+        }
+        SelectAnotherStyle(style);
+    }
     // Puts back the font the first selection replaced; the style's font is kept.
     void ReleaseFont();
 
@@ -98,6 +106,7 @@ public:
     TPixel GlyphKey = 0x00FFFFFF;
 
 private:
+    void SelectAnotherStyle(int32_t style);
     const TStyleFace& FaceOf(int32_t style);
     void ForgetFacesOfAnotherTable();
 

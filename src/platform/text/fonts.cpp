@@ -327,11 +327,15 @@ using TPairs16 = uint16_t __attribute__((vector_size(16)));
 using TQuads16 = uint32_t __attribute__((vector_size(16)));
 using TWords16 = uint16_t __attribute__((vector_size(32)));
 
+// The colour in every lane but each pixel's fourth byte, made once for a whole
+// text: built in registers from one pixel value, as lane-by-lane stores reloaded
+// as a vector stall.
 struct TColourLanes {
     explicit TColourLanes(TColour colour) {
-        for (int i = 0; i < 16; i += 4) Lanes[i] = colour.Blue, Lanes[i + 1] = colour.Green, Lanes[i + 2] = colour.Red;
+        const uint32_t pixel = uint32_t(colour.Blue) | uint32_t(colour.Green) << 8 | uint32_t(colour.Red) << 16;
+        Lanes = __builtin_convertvector(reinterpret_cast<TBytes16>(TQuads16{pixel, pixel, pixel, pixel}), TWords16);
     }
-    TWords16 Lanes{};
+    TWords16 Lanes;
 };
 
 // Blue, green and red of each pixel; the fourth byte keeps coverage 0.
@@ -367,8 +371,7 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
 
 // Rows of whole blocks, padding included; the caller makes sure the padded
 // rows lie inside the buffer.
-void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, const TPlacement& at, TColour colour) {
-    const TColourLanes lanes(colour);
+void BlendGlyphInBlocks(const TPixelView& view, const TGlyph& glyph, const TPlacement& at, const TColourLanes& lanes) {
     const size_t stride = size_t(glyph.Stride);
     const uint8_t* coverage = glyph.Coverage.data() + size_t(at.SourceTop) * stride;
     for (int32_t y = at.TargetTop; y < at.TargetTop + at.Height; ++y, coverage += stride) {
@@ -389,11 +392,12 @@ void Include(TRect& changed, const TPlacement& at) {
                std::max(changed.Bottom, part.Bottom)};
 }
 
-TPlacement BlendGlyph(const TPixelView& view, const TGlyph& glyph, int64_t left, int64_t top, TColour colour) {
+TPlacement BlendGlyph(const TPixelView& view, const TGlyph& glyph, int64_t left, int64_t top, TColour colour,
+                      const TColourLanes& lanes) {
     const TPlacement at = Place(left, top, glyph.Width, glyph.Height, view.Width, view.Height);
     if (at.Empty()) return at;
     if (left >= 0 && left + glyph.Stride <= view.Width) {
-        BlendGlyphInBlocks(view, glyph, at, colour);
+        BlendGlyphInBlocks(view, glyph, at, lanes);
         return at;
     }
     for (int32_t row = 0; row < at.Height; ++row) {
@@ -451,7 +455,8 @@ TRect Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::st
     TRect changed;
     if (!handle || !target.Pixels || target.Width <= 0 || target.Height <= 0 || text.empty()) return changed;
     TRealFont& real = *handle->Font;
-    TColour rgb = ColourOf(colour);
+    const TColour rgb = ColourOf(colour);
+    const TColourLanes lanes(rgb);
     const int64_t baseline = int64_t(y) + real.Metrics.Ascent;
     int64_t pen = x;
     TGlyph fresh;
@@ -464,7 +469,7 @@ TRect Draw(const TPixelView& target, TFontId font, int32_t x, int32_t y, std::st
         } else {
             fonts->Render(real, c, fresh);
         }
-        if (glyph->Width > 0) Include(changed, BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb));
+        if (glyph->Width > 0) Include(changed, BlendGlyph(target, *glyph, pen + glyph->Left, baseline - glyph->Top, rgb, lanes));
         pen += real.Advance[c];
     }
     if (handle->Underline)

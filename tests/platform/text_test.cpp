@@ -222,6 +222,39 @@ TEST_F(Text, CachedAndFreshGlyphsDrawTheSamePixels) {
     plat::DeleteFont(italicBold);
 }
 
+// Glyphs wholly inside the buffer are blended four pixels at a time; one whose
+// padded rows would cross the right edge pixel by pixel. Both give the same
+// bytes for every glyph, colour and background.
+TEST_F(Text, BlockAndPixelBlendingAgree) {
+    constexpr int32_t kLeft = 6, kTop = 4, kWide = 64, kHeight = 30;
+    auto background = [](TImage& image) {
+        for (int32_t y = 0; y < image.View.Height; ++y)
+            for (int32_t x = 0; x < image.View.Width; ++x)
+                for (int32_t i = 0; i < 4; ++i) image.At(x, y)[i] = uint8_t(x * 29 + y * 53 + i * 101 + 7);
+    };
+    for (uint32_t colour : {0x00000000u, 0x00FFFFFFu, 0x003C8AE1u}) {
+        for (int c = 33; c < 256; ++c) {
+            const std::string text(1, char(c));
+            TImage wide(kWide, kHeight, 0);
+            background(wide);
+            const TImage before = wide;
+            Draw(wide, Arial, kLeft, kTop, text, colour);
+            int32_t right = -1;
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWide; ++x)
+                    if (!wide.Same(x, y, before)) right = std::max(right, x);
+            if (right < 0) continue;
+            TImage narrow(right + 1, kHeight, 0);
+            background(narrow);
+            Draw(narrow, Arial, kLeft, kTop, text, colour);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x <= right; ++x)
+                    ASSERT_EQ(std::memcmp(narrow.At(x, y), wide.At(x, y), 4), 0)
+                        << "character " << c << " colour " << colour << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Text, DrawingIsClippedToTheBuffer) {
     TImage image(12, 8, 0x00FFFFFF);
     for (auto [x, y] : {std::pair{-6, -6}, {8, 4}, {-100, 0}, {0, 100}, {-3, 2}})

@@ -18,6 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/backend.h"
 #include "platform/pixelrows.h"
 #include "platform/text/faces.h"
@@ -352,6 +356,47 @@ TBytes16 SpreadCoverage(uint32_t four) {
     return reinterpret_cast<TBytes16>(__builtin_shufflevector(pairs, pairs, 0, 0, 1, 1, 2, 2, 3, 3));
 }
 
+#if defined(__SSE2__)
+
+// The same blend in SSE2 (every x86-64 has it) for the lanes of two pixels:
+// the high half of a 16-bit multiply divides by 255, as (sum + 127) * 0x8081
+// >> 23 is (sum + 127) / 255 for every sum up to 255 * 255, in fewer steps than
+// ScaleBlendSum; the lanes end at most 255, so packing them back to bytes with
+// saturation needs no mask first.
+constexpr short BlendRounding = 127;
+constexpr unsigned short ReciprocalOf255 = 0x8081;  // 2^23 / 255, rounded up
+constexpr int ReciprocalShift = 23 - 16;
+
+__m128i BlendTwoPixels(__m128i under, __m128i coverage, __m128i colour) {
+    const __m128i uncovered = _mm_sub_epi16(_mm_set1_epi16(255), coverage);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(colour, coverage), _mm_mullo_epi16(under, uncovered));
+    const __m128i rounded = _mm_add_epi16(sum, _mm_set1_epi16(BlendRounding));
+    return _mm_srli_epi16(_mm_mulhi_epu16(rounded, _mm_set1_epi16(short(ReciprocalOf255))), ReciprocalShift);
+}
+
+// The four coverage bytes of a block, each for blue, green and red of its
+// pixel and 0 for the fourth byte. A block the glyph does not touch blends to
+// what is there: it is skipped.
+void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
+    uint32_t four;
+    std::memcpy(&four, coverage, 4);
+    if (four == 0) return;
+    __m128i covered, colourLow, colourHigh;
+    const TBytes16 spread = SpreadCoverage(four) & ColourBytes;
+    std::memcpy(&covered, &spread, sizeof covered);
+    std::memcpy(&colourLow, &colour.Lanes, sizeof colourLow);
+    std::memcpy(&colourHigh, reinterpret_cast<const uint8_t*>(&colour.Lanes) + sizeof colourLow, sizeof colourHigh);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low =
+        BlendTwoPixels(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi8(covered, zero), colourLow);
+    const __m128i high =
+        BlendTwoPixels(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi8(covered, zero), colourHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(low, high));
+}
+
+#else
+
 // The four coverage bytes of a block, each for blue, green and red of its
 // pixel and 0 for the fourth byte. A block the glyph does not touch blends to
 // what is there: it is skipped.
@@ -368,6 +413,8 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
     TBytes16 result = __builtin_convertvector(blended, TBytes16);
     std::memcpy(p, &result, 16);
 }
+
+#endif
 
 // Rows of whole blocks, padding included; the caller makes sure the padded
 // rows lie inside the buffer.

@@ -61,33 +61,50 @@ bool Runs(const TViewItem& item, uint16_t style, const TStyleFace& face) {
 // How many items from `first` on are drawn as one text: characters of one
 // style, each already measured at its advance. An underline or strike-out
 // drawn once along the run covers what the characters' own lines cover, in
-// the colour of their glyphs. 1 when the item is drawn alone.
-size_t TextRunLength(TViewItems& items, size_t first, int64_t start) {
+// the colour of their glyphs. A length of 1 when the item is drawn alone; with
+// more, the ascent of the run's face, which the surface would report.
+struct TTextRun {
+    size_t Length = 1;
+    int32_t Ascent = 0;
+};
+
+TTextRun TextRunAt(TViewItems& items, size_t first, int64_t start) {
     TViewItem& head = items[first];
-    if (!PageSurface || head.CachedWidth < 0 || KindOf(head.Style) != KindChar) return 1;
-    if (start < -kRunPositionLimit || start > kRunPositionLimit) return 1;
+    if (!PageSurface || head.CachedWidth < 0 || KindOf(head.Style) != KindChar) return {};
+    if (start < -kRunPositionLimit || start > kRunPositionLimit) return {};
     PageSurface->SelectStyle(head.Style);
     const TStyleFace* face = PageSurface->CurrentFace();
-    if (!face || !Runs(head, head.Style, *face)) return 1;
+    if (!face || !Runs(head, head.Style, *face)) return {};
     size_t end = first + 1;
     for (int64_t x = start + head.CachedWidth; end < items.size() && x <= kRunPositionLimit; ++end) {
         if (!Runs(items[end], head.Style, *face)) break;
         x += items[end].CachedWidth;
     }
-    return end - first;
+    return {end - first, face->Ascent};
 }
 
 // Draws and registers the run's items as DrawItem would, one after the other.
-void DrawTextRun(TViewItem* items, size_t count, int32_t x, int32_t baseline) {
-    std::string text(count, ' ');
-    for (size_t i = 0; i < count; ++i) text[i] = CharOf(items[i].Code);
-    const int32_t dy = SaturateToInt32(int64_t(baseline) - PageSurface->Ascent());
+void DrawTextRun(TViewItem* items, const TTextRun& run, int32_t x, int32_t baseline) {
+    std::string text(run.Length, ' ');
+    for (size_t i = 0; i < run.Length; ++i) text[i] = CharOf(items[i].Code);
+    const int32_t dy = SaturateToInt32(int64_t(baseline) - run.Ascent);
     PageSurface->PutText(text, x, dy);
     if (StyleOf(items[0].Style).Link.empty()) return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < run.Length; ++i) {
         Register(items[i], x, dy);
         x += items[i].CachedWidth;
     }
+}
+
+// A space that draws nothing (no underline) and registers nothing (no link)
+// in the style already selected: DrawItem would only select that style again
+// and ask for its ascent.
+bool IsQuietSpace(const TViewItem& item) {
+    if (!PageSurface || item.Code != CodeSpace || item.Style == StyleAnchorReference ||
+        item.Style != PageSurface->CurrentStyle)
+        return false;
+    const TStyle& style = StyleOf(item.Style);
+    return style.Kind == KindChar && style.Link.empty() && !(style.Font->Flags & TStyleFont::Underline);
 }
 
 }  // namespace
@@ -123,10 +140,16 @@ void DrawLine(int32_t x, TLine& line, int32_t& top, int32_t width) {
     const int64_t baseline = int64_t(top) + line.Ascent;
     TViewItems& items = line.Items;
     for (size_t i = 0; i < items.size();) {
-        const size_t run = TextRunLength(items, i, start);
-        if (run > 1) {
+        const TTextRun run = TextRunAt(items, i, start);
+        if (run.Length > 1) {
             DrawTextRun(&items[i], run, SaturateToInt32(start), SaturateToInt32(baseline));
-            for (size_t end = i + run; i < end; ++i) start += items[i].CachedWidth;
+            for (size_t end = i + run.Length; i < end; ++i) start += items[i].CachedWidth;
+            continue;
+        }
+        if (IsQuietSpace(items[i])) {
+            PageSurface->SelectStyle(items[i].Style);  // what DrawItem's selection leaves behind
+            start += items[i].Width();
+            ++i;
             continue;
         }
         DrawItem(items[i], SaturateToInt32(start), SaturateToInt32(baseline));

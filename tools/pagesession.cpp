@@ -15,7 +15,10 @@ TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
     plat::headless::Reset();
     InitStdWin();
     LoadControlImages();
-    Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly);
+    // Opened on the page itself: turning there from the first page would lay
+    // out and draw the first page for nothing, and on a spread build the
+    // surfaces twice.
+    Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly, TDrawing::Fast, page);
     try {
         TurnTo(page);
     } catch (...) {

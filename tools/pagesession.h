@@ -1,7 +1,7 @@
-// The real reader window on the headless platform, opened on a book file and
-// turned to one page the way a reader turns to it: through the book's
-// GoToPage with the window's callbacks connected, so a spread book narrows or
-// widens as it would on screen.
+// The real reader window on the headless platform, opened on a book file at
+// one page the way a reader opens at the page it remembers: the book's
+// GoToPage before the window is laid out, so a spread book narrows or widens
+// as it would on screen.
 #pragma once
 
 #include <cstdint>

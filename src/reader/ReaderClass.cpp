@@ -91,8 +91,8 @@ void Tile(const TXif& tile, tview& target) {
 const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
 int32_t Brightness = 80;
 
-TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode, TDrawing drawing)
-    : Drawing(drawing), BookSource(std::move(source)), Mode(mode) {}
+TLeafkit::TLeafkit(std::unique_ptr<TFile> source, TReaderMode mode, TDrawing drawing, int32_t openingPage)
+    : Drawing(drawing), BookSource(std::move(source)), Mode(mode), OpeningPage(openingPage) {}
 
 TLeafkit::~TLeafkit() {
     if (PageSurface == Surface.get()) PageSurface = nullptr;

@@ -89,9 +89,11 @@ extern int32_t Brightness;
 class TLeafkit : public TWin {
 public:
     // The book comes from source; with none, from the attached book (or the
-    // book file beside it). NewWindow<TLeafkit>(...) creates the window.
+    // book file beside it). NewWindow<TLeafkit>(...) creates the window. A
+    // PagesOnly window opens on openingPage (a page outside the book: on the
+    // first), the way a reading window opens on the page it remembers.
     explicit TLeafkit(std::unique_ptr<TFile> source = nullptr, TReaderMode mode = TReaderMode::Reading,
-                      TDrawing drawing = TDrawing::Fast);
+                      TDrawing drawing = TDrawing::Fast, int32_t openingPage = 0);
 
     void AfterCreate() override;
     void BeforeDestroy() override;
@@ -293,6 +295,7 @@ private:
 
     std::unique_ptr<TFile> BookSource;
     TReaderMode Mode;
+    int32_t OpeningPage = 0;
     // The page text the store holds for this book, as last read or written.
     std::string StoredPage;
     uint32_t LastPageWrite = 0;

@@ -85,8 +85,13 @@ void TLeafkit::CloseInfoWindow() {
 
 // With the book's callbacks not connected yet, a page past the end leaves the
 // first page current and shows nothing.
+// Before the book's callbacks are connected: the window is laid out and drawn
+// for this page only.
 void TLeafkit::RestoreLastPage() {
-    if (Mode != TReaderMode::Reading) return;
+    if (Mode != TReaderMode::Reading) {
+        if (OpeningPage > 0 && OpeningPage < int32_t(Book->Pages.size())) Book->GoToPage(OpeningPage);
+        return;
+    }
     StoredPage = ReadSetting(BookSection(), LastViewedPageValue);
     if (!StoredPage.empty()) Book->GoToPage(StrToInt(StoredPage));
 }

@@ -55,8 +55,8 @@ void WriteImages(TJsonWriter& json) {
     json.BeginArray();
     for (const auto& image : ImageList) {
         json.BeginObject();
-        json.Field("width", image->Image->Width);
-        json.Field("height", image->Image->Height);
+        json.Field("width", image->Width());
+        json.Field("height", image->Height());
         json.Field("ascent", image->Ascent);
         json.Field("overhang", image->Overhang);
         json.EndObject();

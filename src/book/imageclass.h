@@ -13,12 +13,27 @@ class TFile;
 class TImageItem {
 public:
     // Reads one image record at the stream's position: int32 ascent, byte
-    // overhang, then the image stream. A damaged record raises TBookError.
+    // overhang, then the image stream, whose sizes are checked here and whose
+    // pixels are kept compressed. A damaged record raises TBookError.
     static std::unique_ptr<TImageItem> Create(TFile& stream);
 
-    std::unique_ptr<TXif> Image;  // plain memory, no drawing context
+    // The picture, decompressed the first time it is asked for (plain memory,
+    // no drawing context). Pixels that do not decompress to exactly its size
+    // raise TBookError, at this call and at every later one, with the offset
+    // in the images block that reading them at once would have given.
+    const TXif& Picture() const;
+    int32_t Width() const { return Sizes.Width; }
+    int32_t Height() const { return Sizes.Height; }
+
     int32_t Ascent = 0;
     uint8_t Overhang = 0;
+
+private:
+    TImageStreamSizes Sizes;
+    int64_t StreamAt = 0;  // where the image stream starts in the images block
+    // The image stream as stored, until the picture is decoded from it.
+    mutable std::vector<uint8_t> Stream;
+    mutable std::unique_ptr<TXif> Decoded;
 };
 
 extern std::vector<std::unique_ptr<TImageItem>> ImageList;

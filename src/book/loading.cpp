@@ -214,8 +214,8 @@ namespace {
 constexpr int32_t kMinImageRecordBytes = 4 + 1 + 12;          // ascent, overhang, image stream framing
 constexpr int32_t kMinStyleRecordBytes = 4 + 1 + 4 + 4 + 4 + 1 + 4;  // every fixed field of a style record
 
-// Every picture's size is checked against the book's limits before the first
-// one is decoded, so a book over them is refused at once, with nothing allocated.
+// Every picture's size is checked against the book's limits before any is
+// kept, so a book over them is refused at once, with nothing allocated.
 void CheckPicturesFit(TFile& content, int32_t count) {
     TRecordReader reader(content, "images block");
     const int64_t first = reader.Position();
@@ -235,6 +235,7 @@ void CheckPicturesFit(TFile& content, int32_t count) {
     reader.Seek(first, "image records");
 }
 
+// Each picture's sizes are checked and its pixels kept compressed.
 void ReadImages(TFile& content) {
     TRecordReader reader(content, "images block");
     const int64_t start = reader.Position();
@@ -244,6 +245,20 @@ void ReadImages(TFile& content) {
     CheckPicturesFit(content, count);
     ImageList.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) ImageList.push_back(TImageItem::Create(content));
+}
+
+constexpr uint32_t kDigits = 10;
+
+// The background tile and the page number's digits are drawn with every page:
+// they are decompressed at once, so that a damaged one refuses the book. The
+// others wait for the first page that shows them.
+void DecodePicturesOfEveryPage(const TBookHeader& header) {
+    auto decode = [](int64_t index) {
+        if (index >= 0 && index < int64_t(ImageList.size())) ImageList[size_t(index)]->Picture();
+    };
+    decode(header.BackgroundImage);
+    // Indexed as the reader indexes them: item codes, 16 bits.
+    for (uint32_t digit = 0; digit < kDigits; ++digit) decode(uint16_t(uint32_t(header.DigitImageBase) + digit));
 }
 
 TPages UnloadedPages(const std::vector<int32_t>& offsets) {
@@ -289,5 +304,6 @@ void LoadBook(TBook& book, std::unique_ptr<TFile> source, const std::function<vo
         .Styles = ReadStyles,
     });
     pages.pop_back();  // the last index entry only leads to the styles block
+    DecodePicturesOfEveryPage(book.Header);
     book.Pages = std::move(pages);
 }

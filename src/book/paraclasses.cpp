@@ -31,7 +31,7 @@ int32_t TViewItem::MeasuredWidth() {
     uint8_t kind = Kind();
     if (ShowsImage(kind)) {
         const TImageItem* image = ImageItem();
-        return image ? image->Image->Width : 0;
+        return image ? image->Width() : 0;
     }
     if (kind == KindChar && Code == CodeZeroWidth) return 0;
     if (!PageSurface) return 0;  // nothing to measure on yet; measured once there is
@@ -51,7 +51,7 @@ int32_t TViewItem::Height() const {
     uint8_t kind = Kind();
     if (ShowsImage(kind)) {
         const TImageItem* image = ImageItem();
-        return image ? image->Image->Height : 0;
+        return image ? image->Height() : 0;
     }
     if (!IsMeasuredAsText(kind, Style) || !PageSurface) return 0;
     PageSurface->SelectStyle(Style);
@@ -191,8 +191,8 @@ private:
     int64_t Of(const TViewItem& item) const {
         const uint8_t kind = item.Kind();
         if (ShowsImage(kind)) {
-            const TXif& image = *item.ImageItem()->Image;
-            return int64_t(image.Width) * image.Height;
+            const TImageItem& image = *item.ImageItem();
+            return int64_t(image.Width()) * image.Height();
         }
         if (kind == KindChar) {
             const int64_t side = TextPixels(*StyleOf(item.Style).Font);
@@ -251,6 +251,14 @@ TLines DecodePageRecord(const TDecompressed& record) {
     return lines;
 }
 
+// The book's pictures are decompressed when a page first shows them, so a
+// damaged one refuses that page the way damaged content does.
+void DecodePictures(const TLines& lines) {
+    for (const TLine& line : lines)
+        for (const TViewItem& item : line.Items)
+            if (ShowsImage(item.Kind())) item.ImageItem()->Picture();
+}
+
 }  // namespace
 
 void LoadPageContent(TPage& page, TFile& source) {
@@ -258,5 +266,7 @@ void LoadPageContent(TPage& page, TFile& source) {
     page.Lines.clear();
     TRecordReader(source, "page content block").Seek(page.Offset, "page offset");
     const TDecompressed record = ReadPageRecord(source);
-    page.Lines = DecodePageRecord(record);
+    TLines lines = DecodePageRecord(record);
+    DecodePictures(lines);
+    page.Lines = std::move(lines);
 }

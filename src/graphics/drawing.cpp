@@ -33,9 +33,9 @@ void DrawPicture(TViewItem& item, uint8_t kind, int32_t dx, int32_t dy, bool lin
     const TImageItem* image = item.ImageItem();
     if (!image) return;
     if (kind == KindGlyph || (linked && item.Width() < kBlendedPictureWidth))
-        image->Image->BlendOnto(*PageSurface, dx, dy, PageSurface->GlyphKey, PageSurface->GlyphTransparency);
+        image->Picture().BlendOnto(*PageSurface, dx, dy, PageSurface->GlyphKey, PageSurface->GlyphTransparency);
     else
-        image->Image->DrawOnto(*PageSurface, dx, dy);
+        image->Picture().DrawOnto(*PageSurface, dx, dy);
 }
 
 // The registered area is one cell wider and taller than the item: both corners count.

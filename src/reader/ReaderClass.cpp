@@ -61,8 +61,8 @@ void CheckViewGeometry(const TBookHeader& header) {
 const TXif* BackgroundTile(const TBookHeader& header) {
     const int32_t index = header.BackgroundImage;
     if (index < 0 || index >= static_cast<int32_t>(ImageList.size())) return nullptr;
-    const TXif* tile = ImageList[size_t(index)]->Image.get();
-    return tile && tile->Width > 0 && tile->Height > 0 ? tile : nullptr;
+    const TImageItem& tile = *ImageList[size_t(index)];
+    return tile.Width() > 0 && tile.Height() > 0 ? &tile.Picture() : nullptr;
 }
 
 // The first row of tiles, then that band copied down: as many copies as tiles

@@ -163,9 +163,9 @@ TEST(LoadBook, ReadsEverySectionAndCallsOnHeaderReadBeforeTheImages) {
     });
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(ImageList.size(), 2u);
-    EXPECT_EQ(ImageList[1]->Image->Width, 1);
+    EXPECT_EQ(ImageList[1]->Width(), 1);
     EXPECT_EQ(ImageList[1]->Overhang, 3);
-    EXPECT_EQ(ImageList[0]->Image->GetPixel(1, 0), 0x445566u);
+    EXPECT_EQ(ImageList[0]->Picture().GetPixel(1, 0), 0x445566u);
     ASSERT_EQ(AnchorList.size(), 2u);
     EXPECT_EQ(AnchorList[1].Page, 2);
     ASSERT_EQ(StyleTable.size(), 7u);

@@ -302,9 +302,13 @@ TEST_F(HostileBook, PicturesOfExactlyTheBooksPixelLimitOpen) {
     const TLoad load = Load(Book, WithImagesContent(ImagesContent({ImageRecord(8192, 8192, zeros)})));
     ASSERT_FALSE(load.Error) << load.Error->what();
     ASSERT_EQ(ImageList.size(), 1u);
-    EXPECT_EQ(ImageList[0]->Image->Width, 8192);
-    EXPECT_EQ(ImageList[0]->Image->GetPixel(8191, 8191), 0u);
-    EXPECT_LE(load.Peak, 4 * kMaxImagePixels + kSmallBytes) << "the pixels, and nothing like a second copy";
+    EXPECT_EQ(ImageList[0]->Width(), 8192);
+    EXPECT_LT(load.Peak, kSmallBytes) << "pictures are decompressed when first shown";
+    {
+        TAllocationPeak decoding;
+        EXPECT_EQ(ImageList[0]->Picture().GetPixel(8191, 8191), 0u);
+        EXPECT_LE(decoding.Bytes(), 4 * kMaxImagePixels + kSmallBytes) << "the pixels, and nothing like a second copy";
+    }
 
     const std::vector<uint8_t> onePixel = CompressBytes({1, 2, 3, 0});
     const TLoad over =
@@ -319,7 +323,7 @@ TEST_F(HostileBook, APictureSideOfExactlyTheLimitOpensAndOneMoreIsRefusedBeforeA
     for (const auto& [width, height] : {std::pair{kMaxImageSide, 1}, std::pair{1, kMaxImageSide}}) {
         const TLoad load = Load(Book, WithImagesContent(ImagesContent({ImageRecord(width, height, row)})));
         ASSERT_FALSE(load.Error) << load.Error->what();
-        EXPECT_EQ(ImageList[0]->Image->Width, width);
+        EXPECT_EQ(ImageList[0]->Width(), width);
     }
     const std::vector<uint8_t> longer = CompressBytes(std::vector<uint8_t>(size_t(kMaxImageSide + 1) * 4, 0x40));
     for (const auto& [width, height] : {std::pair{kMaxImageSide + 1, 1}, std::pair{1, kMaxImageSide + 1}}) {

@@ -303,11 +303,12 @@ TEST_F(HostileBook, PicturesOfExactlyTheBooksPixelLimitOpen) {
     ASSERT_FALSE(load.Error) << load.Error->what();
     ASSERT_EQ(ImageList.size(), 1u);
     EXPECT_EQ(ImageList[0]->Width(), 8192);
-    EXPECT_LT(load.Peak, kSmallBytes) << "pictures are decompressed when first shown";
+    // Decoded at open or when first shown, the pixels, and nothing like a second copy.
+    EXPECT_LE(load.Peak, 4 * kMaxImagePixels + kSmallBytes);
     {
         TAllocationPeak decoding;
         EXPECT_EQ(ImageList[0]->Picture().GetPixel(8191, 8191), 0u);
-        EXPECT_LE(decoding.Bytes(), 4 * kMaxImagePixels + kSmallBytes) << "the pixels, and nothing like a second copy";
+        EXPECT_LE(decoding.Bytes(), 4 * kMaxImagePixels + kSmallBytes);
     }
 
     const std::vector<uint8_t> onePixel = CompressBytes({1, 2, 3, 0});
@@ -333,6 +334,61 @@ TEST_F(HostileBook, APictureSideOfExactlyTheLimitOpensAndOneMoreIsRefusedBeforeA
         EXPECT_NE(load.Error->What().find("side over the " + Limit(kMaxImageSide)), std::string::npos)
             << load.Error->what();
         EXPECT_LT(load.Peak, kSmallBytes);
+    }
+}
+
+// Pictures are decompressed when a page first shows them: damaged pixels
+// refuse that page, with the error reading them at open would have given,
+// and leave the other pages readable. The background and the page number's
+// digits are drawn with every page and refuse the book.
+TEST_F(HostileBook, ADamagedPictureRefusesOnlyThePagesThatShowIt) {
+    const std::vector<uint8_t> good = ImageRecord(1, 1, CompressBytes({1, 2, 3, 0}));
+    const std::vector<std::vector<uint8_t>> damaged = {
+        ImageRecord(1, 1, CompressBytes({1, 2, 3, 0, 4, 5, 6, 0})),  // two pixels for one
+        ImageRecord(1, 1, {'n', 'o', 't', ' ', 'b', 'z', 'i', 'p'}),
+    };
+    constexpr int32_t kNoDigits = 100;  // past the pictures
+    for (const std::vector<uint8_t>& record : damaged) {
+        const std::vector<uint8_t> images = ImagesContent({good, record});
+        TBookDescription description = PlainBook();
+        description.Header.DigitImageBase = kNoDigits;
+        const TLineDescription text = description.Pages[0].Lines[0];
+        TLineDescription picture{0, 20, 15, 5, 0, 0, 0, {{1, kPictureStyle}}};
+        description.Pages = {{{text}}, {{text, picture}}, {{picture}}, {{{0, 20, 15, 5, 0, 0, 0, {{0, kPictureStyle}}}}}};
+        TBookBlocks blocks = BlocksOf(description);
+        blocks.Images = CompressedBlock(images);
+        const std::vector<uint8_t> bytes = Assembled(blocks);
+
+        // What reading the damaged stream where it lies in the images block raises.
+        TPtrFile content(images.data(), int32_t(images.size()));
+        content.Seek(int32_t(4 + good.size() + 5));  // count, the first record, ascent and overhang
+        std::string atOnce;
+        try {
+            TXif().LoadFromStream(content);
+        } catch (const TBookError& error) {
+            atOnce = error.what();
+        }
+        ASSERT_NE(atOnce, "");
+
+        ASSERT_FALSE(Load(Book, bytes).Error);
+        for (int32_t page : {0, 1, 2, 3, 1}) {
+            SCOPED_TRACE(page);
+            Book.PageError.clear();
+            Book.GoToPage(page);
+            const bool refused = page == 1 || page == 2;
+            EXPECT_EQ(Book.CurrentContent()->Lines.empty(), refused);
+            EXPECT_EQ(Book.PageError, refused ? "page " + std::to_string(page) + ": " + atOnce : "");
+        }
+        // The digits' pictures are the item codes base + 0 to 9, in 16 bits: -8 + 9 is picture 1.
+        for (const auto& [background, digits] : {std::pair{1, kNoDigits}, std::pair{-1, -8}}) {
+            description.Header.BackgroundImage = background;
+            description.Header.DigitImageBase = digits;
+            TBookBlocks drawnEverywhere = BlocksOf(description);
+            drawnEverywhere.Images = blocks.Images;
+            const TLoad load = Load(Book, Assembled(drawnEverywhere));
+            ASSERT_TRUE(load.Error);
+            EXPECT_EQ(std::string(load.Error->what()), atOnce);
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 #     VARIABLE: what to link instead of ITEM, a library that is no pkg-config
 #     target (libbz2, libhyphen)
 
-set(LEAFKIT_STATIC_ARCHIVES fontconfig freetype png16 z bz2 brotlidec brotlicommon expat cmark hyphen)
+set(LEAFKIT_STATIC_ARCHIVES fontconfig freetype png16 z bz2 brotlidec brotlicommon expat deflate cmark hyphen)
 set(LEAFKIT_WANTS_STATIC "$<BOOL:$<TARGET_PROPERTY:LEAFKIT_STATIC_LIBRARIES>>")
 
 set(archives)

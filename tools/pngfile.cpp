@@ -1,99 +1,113 @@
 #include "tools/pngfile.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <stdexcept>
 
 #include "platform/pixelrows.h"
 
 namespace {
 
-// zlib's fastest level: a page image comes out a tenth to a third larger than
-// at libpng's own fast setting and is written in markedly less time; the
-// pixels read back the same at any level.
+// libdeflate's fastest level: a page image comes out about as small as at
+// zlib's fastest and is compressed in half the time or less; the pixels read
+// back the same at any level.
 constexpr int kCompressionLevel = 1;
-constexpr size_t kMessageBytes = 256;
+constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kBitDepth = 8;
+constexpr uint8_t kColourRgb = 2;
+constexpr uint8_t kColourRgba = 6;
+constexpr uint8_t kNoFilter = 0;
 
-struct TPngFailure {
-    char Message[kMessageBytes] = {};
-};
-
-// libpng's failures come here and leave by its long jump back into Encode.
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<TPngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->Message, kMessageBytes, "%s", message);
-    png_longjmp(png, 1);
+void PutUInt32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(value >> shift));
 }
 
-void IgnorePngWarning(png_structp, png_const_charp) {}
-
-// Rows top-down, each width pixels of blue, green, red and a byte left out
-// (bgrx) or of red, green, blue and alpha. libpng leaves by a long jump on a
-// failure, so nothing here has a destructor.
-bool Encode(std::FILE* file, png_uint_32 width, png_uint_32 height, bool bgrx, const uint8_t* const* rows,
-            TPngFailure& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, IgnorePngWarning);
-    if (!png) {
-        std::snprintf(failure.Message, kMessageBytes, "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        if (!info) std::snprintf(failure.Message, kMessageBytes, "out of memory");
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, bgrx ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, kCompressionLevel);
-    png_write_info(png, info);
-    if (bgrx) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    }
-    png_write_image(png, const_cast<png_bytepp>(rows));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+// A chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::vector<uint8_t>& file, const char (&type)[5], const uint8_t* data, size_t size) {
+    PutUInt32(file, uint32_t(size));
+    const size_t typeAt = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data, data + size);
+    PutUInt32(file, uint32_t(libdeflate_crc32(0, file.data() + typeAt, size + 4)));
 }
 
-// A file that could not be written whole is removed.
-void WriteRows(const std::string& path, int32_t width, int32_t height, bool bgrx, const std::vector<const uint8_t*>& rows) {
-    if (width <= 0 || height <= 0) throw std::runtime_error(path + ": no image to write");
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error(path + ": " + std::strerror(errno));
-    TPngFailure failure;
-    bool written = Encode(file, png_uint_32(width), png_uint_32(height), bgrx, rows.data(), failure);
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        std::snprintf(failure.Message, kMessageBytes, "%s", std::strerror(errno));
-    }
-    if (!written) {
+std::vector<uint8_t> ImageHeader(int32_t width, int32_t height, uint8_t colour) {
+    std::vector<uint8_t> header;
+    PutUInt32(header, uint32_t(width));
+    PutUInt32(header, uint32_t(height));
+    header.insert(header.end(), {kBitDepth, colour, 0, 0, 0});  // deflate, adaptive filters, no interlace
+    return header;
+}
+
+std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& raw) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
+    if (!compressor) throw std::bad_alloc();
+    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor, raw.size()));
+    const size_t size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), compressed.data(), compressed.size());
+    libdeflate_free_compressor(compressor);
+    compressed.resize(size);
+    return compressed;
+}
+
+// raw: each row its filter byte, then its pixels.
+void WriteImage(const std::string& path, int32_t width, int32_t height, uint8_t colour, const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
+    const std::vector<uint8_t> header = ImageHeader(width, height, colour);
+    PutChunk(file, "IHDR", header.data(), header.size());
+    const std::vector<uint8_t> pixels = ZlibStream(raw);
+    PutChunk(file, "IDAT", pixels.data(), pixels.size());
+    PutChunk(file, "IEND", nullptr, 0);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) throw std::runtime_error(path + ": " + std::strerror(errno));
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const int error = errno;
+    if (std::fclose(out) != 0 || !written) {
+        const std::string reason = std::strerror(written ? errno : error);
         std::remove(path.c_str());
-        throw std::runtime_error(path + ": " + failure.Message);
+        throw std::runtime_error(path + ": " + reason);
     }
+}
+
+void ExpectImage(const std::string& path, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) throw std::runtime_error(path + ": no image to write");
 }
 
 }  // namespace
 
 void WritePng(const std::string& path, const plat::TPixelView& image) {
-    std::vector<const uint8_t*> rows(size_t(std::max(image.Height, 0)));
-    for (int32_t y = 0; y < image.Height; ++y) rows[size_t(y)] = plat::BottomUpRow(image, y);
-    WriteRows(path, image.Width, image.Height, true, rows);
+    ExpectImage(path, image.Width, image.Height);
+    const size_t rowBytes = 1 + size_t(image.Width) * 3;
+    std::vector<uint8_t> raw(rowBytes * size_t(image.Height));
+    uint8_t* out = raw.data();
+    for (int32_t y = 0; y < image.Height; ++y) {
+        *out++ = kNoFilter;
+        const uint8_t* in = plat::BottomUpRow(image, y);
+        for (int32_t x = 0; x < image.Width; ++x, in += 4) {
+            *out++ = in[2];
+            *out++ = in[1];
+            *out++ = in[0];
+        }
+    }
+    WriteImage(path, image.Width, image.Height, kColourRgb, raw);
 }
 
 void WritePngRgba(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
     if (rgba.size() != size_t(width) * size_t(height) * 4) throw std::runtime_error(path + ": pixels do not match the size");
-    std::vector<const uint8_t*> rows;
-    if (width > 0)
-        for (int32_t y = 0; y < height; ++y) rows.push_back(rgba.data() + size_t(y) * size_t(width) * 4);
-    WriteRows(path, width, height, false, rows);
+    ExpectImage(path, width, height);
+    const size_t pixelBytes = size_t(width) * 4;
+    std::vector<uint8_t> raw;
+    raw.reserve((1 + pixelBytes) * size_t(height));
+    for (size_t y = 0; y < size_t(height); ++y) {
+        raw.push_back(kNoFilter);
+        raw.insert(raw.end(), rgba.begin() + long(y * pixelBytes), rgba.begin() + long((y + 1) * pixelBytes));
+    }
+    WriteImage(path, width, height, kColourRgba, raw);
 }
 
 TPngImage ReadPng(const std::string& path) {

@@ -2,7 +2,7 @@
 build_packages=(
   g++ cmake make ninja-build pkg-config
   libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
-  libcmark-dev libhyphen-dev hyphen-en-us
+  libcmark-dev libhyphen-dev hyphen-en-us libdeflate-dev
   libcups2-dev libcupsimage2-dev cups-daemon cups-client
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig

@@ -78,7 +78,8 @@ int RunRender(TCommandArgs args) {
     std::optional<TPageArgs> parsed = ParsePageArgs(args, true);
     if (!parsed)
         return UsageOf("render BOOK --page N --out FILE.png [--display [--hover GROUP] [--alpha PERCENT]]");
-    TPageSession session(OpenBookFile(parsed->Book), parsed->Page);
+    TPageSession session(OpenBookFile(parsed->Book), parsed->Page,
+                         parsed->Display ? TSessionParts::WithControls : TSessionParts::PageOnly);
     if (parsed->Display) {
         // Without --alpha the group shows at the opacity it fades in to.
         const auto group = uint16_t(parsed->Hover.value_or(0));
@@ -92,7 +93,7 @@ int RunRender(TCommandArgs args) {
 int RunLinks(TCommandArgs args) {
     std::optional<TPageArgs> parsed = ParsePageArgs(args, false);
     if (!parsed) return UsageOf("links BOOK --page N");
-    TPageSession session(OpenBookFile(parsed->Book), parsed->Page);
+    TPageSession session(OpenBookFile(parsed->Book), parsed->Page, TSessionParts::PageOnly);
     std::cout << RectsAsJson(session.RegisteredRects()) << '\n';
     return kCommandDone;
 }

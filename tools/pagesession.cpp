@@ -11,14 +11,16 @@
 #include "reader/StdWin.h"
 #include "tools/json.h"
 
-TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page) {
+TPageSession::TPageSession(std::unique_ptr<TFile> source, int32_t page, TSessionParts parts) : Parts(parts) {
     plat::headless::Reset();
     InitStdWin();
-    LoadControlImages();
+    const bool controls = parts == TSessionParts::WithControls;
+    if (controls) LoadControlImages();
     // Opened on the page itself: turning there from the first page would lay
     // out and draw the first page for nothing, and on a spread build the
     // surfaces twice.
-    Reader = NewWindow<TLeafkit>(std::move(source), TReaderMode::PagesOnly, TDrawing::Fast, page);
+    Reader = NewWindow<TLeafkit>(std::move(source), controls ? TReaderMode::PagesOnly : TReaderMode::PageImages,
+                                 TDrawing::Fast, page);
     try {
         TurnTo(page);
     } catch (...) {
@@ -52,6 +54,7 @@ void TPageSession::Close() {
 plat::TPixelView TPageSession::PageImage() const { return Reader->Surface->View(); }
 
 plat::TPixelView TPageSession::DisplayImage(uint16_t group, double opacity) {
+    if (Parts != TSessionParts::WithControls) throw std::logic_error("a page-only session shows no controls");
     Reader->Fade.HoverGroup = group;
     Reader->Fade.FadeAlpha = opacity;
     Reader->Compose();

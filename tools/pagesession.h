@@ -21,12 +21,16 @@ struct TRegisteredRect {
     uint16_t Code = 0;
 };
 
+// What a session draws: the window with its controls, or the page alone
+// (nothing laid out for the controls: no DisplayImage).
+enum class TSessionParts { WithControls, PageOnly };
+
 class TPageSession {
 public:
     // Restarts the headless platform and opens the book read from source. A
     // damaged book raises TBookError; a page outside it, or a page (or its
     // facing page) whose content the reader refuses, std::runtime_error.
-    TPageSession(std::unique_ptr<TFile> source, int32_t page);
+    TPageSession(std::unique_ptr<TFile> source, int32_t page, TSessionParts parts = TSessionParts::WithControls);
     ~TPageSession();
     TPageSession(const TPageSession&) = delete;
     TPageSession& operator=(const TPageSession&) = delete;
@@ -34,7 +38,8 @@ public:
     // The page image the window rendered (its Surface).
     plat::TPixelView PageImage() const;
     // What the window shows with that control group hovered at that opacity
-    // in percent (its Display); group 0 shows the page alone.
+    // in percent (its Display); group 0 shows the page alone. A PageOnly
+    // session raises std::logic_error.
     plat::TPixelView DisplayImage(uint16_t group, double opacity);
     // Draws the view once more and returns every item rectangle entered into
     // the item map, in drawing order. Drawing again changes nothing: widened
@@ -46,6 +51,7 @@ private:
     void Close();
 
     TLeafkit* Reader = nullptr;
+    TSessionParts Parts;
 };
 
 // The rectangles as a JSON array of {"x1","y1","x2","y2","style","code"}.

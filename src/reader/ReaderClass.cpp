@@ -110,7 +110,7 @@ const TMessageTable* TLeafkit::Messages() const {
 // ---- Start-up and shutdown
 
 void TLeafkit::AfterCreate() {
-    if (!ControlImagesLoaded())
+    if (Mode != TReaderMode::PageImages && !ControlImagesLoaded())
         throw std::logic_error("the reader window needs the built-in pictures: LoadControlImages first");
     Hold.HoldTicks = InitialHoldTicks;
     Hold.ButtonHeld = false;
@@ -129,8 +129,7 @@ void TLeafkit::AfterCreate() {
     ViewWidth = Book->Header.Width;
     CreateSurfaces();
     SizeAndCentre();
-    LayoutControls();
-    LayoutSlider();
+    LayoutWindowControls();
     BuildBackground();
     CreateHitMap();
     AdjustWidth();
@@ -218,8 +217,7 @@ void TLeafkit::AdjustWidth() {
     Slider.SliderDragging = false;
     SetSize(target, Height());
     CreateSurfaces();
-    LayoutControls();
-    LayoutSlider();
+    LayoutWindowControls();
     BuildBackground();
     CreateHitMap();
 }
@@ -229,7 +227,7 @@ void TLeafkit::AdjustWidth() {
 void TLeafkit::PageChanged() {
     FrontLeft = true;
     AdjustWidth();
-    DrawSlider();
+    if (Mode != TReaderMode::PageImages) DrawSlider();
     Render();
 }
 
@@ -353,6 +351,12 @@ void TLeafkit::LayoutControls() {
     PlaceButton(BackImage, 1, y, GroupButtons, IdBack);
     CloseImage.DrawOnto(ControlOverlay, w - c, 0);
     MinimiseImage.DrawOnto(ControlOverlay, w - 2 * c - 2, 0);
+}
+
+void TLeafkit::LayoutWindowControls() {
+    if (Mode == TReaderMode::PageImages) return;
+    LayoutControls();
+    LayoutSlider();
 }
 
 void TLeafkit::PlaceButton(const TXif& picture, int32_t x, int32_t y, uint16_t group, uint8_t id) {

@@ -26,7 +26,9 @@ class TViewItem;
 // Reading: the whole reader with its services (information window, remembered
 // page, welcome, About, "THE END", build date). PagesOnly: the book's pages and
 // nothing else, for tools: no settings read or written and no box shown.
-enum class TReaderMode { Reading, PagesOnly };
+// PageImages: PagesOnly without the controls, for tools that take the page
+// image alone: nothing laid out or drawn for them, their pictures not needed.
+enum class TReaderMode { Reading, PagesOnly, PageImages };
 
 // What the reader may skip when it draws. Fast: views prepared while it waits,
 // and only what may have changed drawn again and copied to the window. Plain:
@@ -128,6 +130,8 @@ public:
 
     // The controls: their layout, the page slider, the fade and the page numbers.
     void LayoutControls();
+    // The controls and the slider, in every mode but PageImages.
+    void LayoutWindowControls();
     void PlaceButton(const TXif& picture, int32_t x, int32_t y, uint16_t group, uint8_t id);
     void LayoutSlider();
     int32_t SliderBottom() const;

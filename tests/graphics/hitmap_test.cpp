@@ -27,14 +27,6 @@ protected:
             }
     }
 
-    // Every cell's item, row by row from the top.
-    std::vector<const TViewItem*> Cells() const {
-        std::vector<const TViewItem*> cells;
-        for (int32_t y = 0; y < Map.Height; ++y)
-            for (int32_t x = 0; x < Map.Width; ++x) cells.push_back(Map.ItemAt(x, y));
-        return cells;
-    }
-
     T2D Map{40, 30};
 };
 
@@ -92,37 +84,65 @@ TEST_F(HitMap, OutsideTheMapIsNoItem) {
 }
 
 // Clearing touches only where items were put; any mix of fills, partial clears
-// and whole clears must leave the cells a plain cell-by-cell map would hold.
-TEST_F(HitMap, ClearsMatchFillingEveryCell) {
-    std::vector<const TViewItem*> model(size_t(Map.Width) * size_t(Map.Height), nullptr);
-    uint32_t state = 12345;
-    auto next = [&state](int32_t range) {
-        state = state * 1103515245u + 12345u;
-        return int32_t((state >> 8) % uint32_t(range));
-    };
-    for (int step = 0; step < 400; ++step) {
-        int32_t x1 = next(50) - 5, y1 = next(40) - 5, x2 = x1 + next(20) - 2, y2 = y1 + next(15) - 2;
-        const TViewItem* item = next(3) == 0 ? nullptr : Item(1 + next(3));
-        if (next(8) == 0) x1 = y1 = 0, x2 = Map.Width - 1, y2 = Map.Height - 1, item = nullptr;
-        Map.FillRect(x1, y1, x2, y2, item);
-        auto clampX = [this](int32_t x) { return std::clamp(x, 0, Map.Width - 1); };
-        auto clampY = [this](int32_t y) { return std::clamp(y, 0, Map.Height - 1); };
-        for (int32_t y = clampY(y1); y <= clampY(y2); ++y)
-            for (int32_t x = clampX(x1); x <= clampX(x2); ++x)
-                model[size_t(y) * size_t(Map.Width) + size_t(x)] = item;
-        ASSERT_EQ(Cells(), model) << "after step " << step;
+// and whole clears must leave the cells a plain cell-by-cell map would hold,
+// whatever the map's size against its tiles (smaller than one, one exactly,
+// one cell more, several with a part of one left over).
+TEST(HitMapModel, ClearsMatchFillingEveryCell) {
+    constexpr int32_t side = T2D::TileSide;
+    const struct {
+        int32_t Width, Height;
+    } sizes[] = {{40, 30}, {side, side}, {side + 1, 1}, {1, side + 1}, {3 * side - 7, 2 * side + 5}};
+    for (const auto& size : sizes) {
+        T2D map(size.Width, size.Height);
+        std::vector<const TViewItem*> model(size_t(size.Width) * size_t(size.Height), nullptr);
+        uint32_t state = 12345;
+        auto next = [&state](int32_t range) {
+            state = state * 1103515245u + 12345u;
+            return int32_t((state >> 8) % uint32_t(range));
+        };
+        for (int step = 0; step < 400; ++step) {
+            int32_t x1 = next(size.Width + 10) - 5, y1 = next(size.Height + 10) - 5;
+            int32_t x2 = x1 + next(size.Width / 2 + 3) - 2, y2 = y1 + next(size.Height / 2 + 3) - 2;
+            const TViewItem* item = next(3) == 0 ? nullptr : Item(1 + next(3));
+            if (next(8) == 0) x1 = y1 = 0, x2 = size.Width - 1, y2 = size.Height - 1, item = nullptr;
+            map.FillRect(x1, y1, x2, y2, item);
+            auto clampX = [&](int32_t x) { return std::clamp(x, 0, size.Width - 1); };
+            auto clampY = [&](int32_t y) { return std::clamp(y, 0, size.Height - 1); };
+            for (int32_t y = clampY(y1); y <= clampY(y2); ++y)
+                for (int32_t x = clampX(x1); x <= clampX(x2); ++x)
+                    model[size_t(y) * size_t(size.Width) + size_t(x)] = item;
+            std::vector<const TViewItem*> cells;
+            for (int32_t y = 0; y < size.Height; ++y)
+                for (int32_t x = 0; x < size.Width; ++x) cells.push_back(map.ItemAt(x, y));
+            ASSERT_EQ(cells, model) << size.Width << " x " << size.Height << " after step " << step;
+        }
     }
+}
+
+// A map holds cells only where items were put: the few links of a page cost
+// a few tiles, not two bytes for every pixel of it.
+TEST(HitMapSize, CellsAreHeldOnlyWhereItemsWerePut) {
+    constexpr size_t tile = size_t(T2D::TileSide) * T2D::TileSide * sizeof(uint16_t);
+    T2D map(960, 640);
+    EXPECT_EQ(map.CellBytes(), 0u) << "a new map";
+    map.FillRect(100, 100, 140, 112, Item(1));
+    EXPECT_EQ(map.CellBytes(), 2 * tile) << "a link across two tiles";
+    map.FillRect(0, 0, 959, 639, nullptr);
+    EXPECT_EQ(map.CellBytes(), 0u) << "cleared whole";
+    map.FillRect(0, 0, 959, 639, Item(2));
+    EXPECT_EQ(map.CellBytes(), 30u * 20 * tile) << "every cell";
+    EXPECT_EQ(map.ItemAt(959, 639), Item(2));
 }
 
 // Two bytes a cell number 65535 items; a view that registers more takes four
 // and keeps every item where it was put.
 TEST(HitMapSize, CellsWidenWhenAViewRegistersMoreItemsThanTwoBytesNumber) {
     T2D map(400, 200);
-    EXPECT_EQ(map.CellBytes(), 400u * 200 * 2);
+    EXPECT_EQ(map.BytesPerCell(), 2u);
     static char items[70000];
     auto item = [](int n) { return reinterpret_cast<const TViewItem*>(&items[n]); };
     for (int n = 0; n < 70000; ++n) map.FillRect(n % 400, n / 400, n % 400, n / 400, item(n));
-    EXPECT_EQ(map.CellBytes(), 400u * 200 * 4);
+    EXPECT_EQ(map.BytesPerCell(), 4u);
     for (int n = 0; n < 70000; ++n) ASSERT_EQ(map.ItemAt(n % 400, n / 400), item(n)) << n;
     EXPECT_EQ(map.ItemAt(399, 199), nullptr);
     map.FillRect(0, 0, 399, 199, nullptr);

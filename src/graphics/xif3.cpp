@@ -105,33 +105,9 @@ void TXif::Mirror() {
     for (int32_t y = 0; y < Height; ++y) ReverseRun(Row(y), Width);
 }
 
-namespace {
-
-// The part of the run [start, start + count) that lies inside a row of width.
-void FillClippedRun(tview& image, int32_t y, double start, double count, TPixel value) {
-    if (y < 0 || y >= image.Height || count <= 0) return;
-    const double first = std::max(start, 0.0);
-    const double end = std::min(start + count, double(image.Width));
-    if (end <= first) return;
-    const auto x = static_cast<int32_t>(first);
-    image.NoteChanged(x, y, static_cast<int64_t>(end) - 1, y);
-    FillRun(value, image.Row(y) + x, static_cast<int32_t>(end) - x);
-}
-
-}  // namespace
-
 void FillTriangle(tview& image, int32_t x0, int32_t y0, int32_t xl, int32_t xr, int32_t y1, TPixel value) {
-    if (y1 == y0) return;
-    const double rows = double(y1) - double(y0);
-    const double dl = (double(xl) - double(x0)) / rows;
-    const double dr = (double(xr) - double(x0)) / rows;
-    double left = x0;
-    double right = x0;
-    // Rows below the image draw nothing; rows above it still move the edges.
-    const int64_t last = std::min<int64_t>(y1, int64_t(image.Height) - 1);
-    for (int64_t y = y0; y <= last; ++y) {
-        FillClippedRun(image, static_cast<int32_t>(y), std::nearbyint(left), std::nearbyint(right - left), value);
-        left += dl;
-        right += dr;
-    }
+    ForEachTriangleRun(image.Width, image.Height, x0, y0, xl, xr, y1, [&](int32_t y, int32_t x, int32_t count) {
+        image.NoteChanged(x, y, int64_t(x) + count - 1, y);
+        FillRun(value, image.Row(y) + x, count);
+    });
 }

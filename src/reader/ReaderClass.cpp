@@ -329,7 +329,6 @@ void TLeafkit::LayoutControls() {
     ClearClickRects();
     Fade.HoverGroup = 0;
     CreateClickMap(w, h);
-    ClickMap.Clear(0);
     AddClickTriangle(1, h - CornerReach, 1, CornerReach, h - 1, GroupPreviousPage, IdFirst);
     AddClickTriangle(w - 1, h - CornerReach, w - CornerReach, w - 1, h - 1, GroupNextPage, IdFirst);
     // The next-page corner's highlight starts below the slider.
@@ -338,9 +337,9 @@ void TLeafkit::LayoutControls() {
     AddClickBox(w - c, 0, w, c, GroupWindow, IdClose);
     AddClickBox(w - 2 * c - 2, 0, w - c - 1, c, GroupWindow, IdMinimise);  // one free column between
 
-    ControlOverlay.Clear(0);
-    NextCornerImage.DrawOnto(ControlOverlay, w - NextCornerImage.Width - 1, h - NextCornerImage.Height - 1);
-    PrevCornerImage.DrawOnto(ControlOverlay, 1, h - PrevCornerImage.Height - 1);
+    ControlOverlay.Clear();
+    ControlOverlay.Draw(NextCornerImage, w - NextCornerImage.Width - 1, h - NextCornerImage.Height - 1);
+    ControlOverlay.Draw(PrevCornerImage, 1, h - PrevCornerImage.Height - 1);
     int32_t y = 1;
     PlaceButton(AboutImage, 1, y, GroupButtons, IdAbout);
     y += AboutImage.Height;
@@ -349,8 +348,8 @@ void TLeafkit::LayoutControls() {
         y += PrintImage.Height;
     }
     PlaceButton(BackImage, 1, y, GroupButtons, IdBack);
-    CloseImage.DrawOnto(ControlOverlay, w - c, 0);
-    MinimiseImage.DrawOnto(ControlOverlay, w - 2 * c - 2, 0);
+    ControlOverlay.Draw(CloseImage, w - c, 0);
+    ControlOverlay.Draw(MinimiseImage, w - 2 * c - 2, 0);
 }
 
 void TLeafkit::LayoutWindowControls() {
@@ -361,7 +360,7 @@ void TLeafkit::LayoutWindowControls() {
 
 void TLeafkit::PlaceButton(const TXif& picture, int32_t x, int32_t y, uint16_t group, uint8_t id) {
     AddClickBox(x, y, x + picture.Width, y + picture.Height, group, id);
-    picture.DrawOnto(ControlOverlay, x, y);
+    ControlOverlay.Draw(picture, x, y);
 }
 
 int32_t TLeafkit::SliderBottom() const { return Height() - Book->Header.BottomMargin - SliderBottomGap; }
@@ -425,7 +424,7 @@ void TLeafkit::Compose() {
     if (!found) return;
     const TClickRect r = *found;
     const double transparency = std::trunc((100 - Fade.FadeAlpha) * 2.5);
-    ControlOverlay.BlendRect(*Display, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top + 1, r.Left, r.Top, Black,
+    ControlOverlay.BlendRect(*Display, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top + 1, r.Left, r.Top,
                              uint8_t(std::clamp(transparency, 0.0, 255.0)));
     DisplayState.Blended = r;
 }

@@ -65,9 +65,6 @@ const TXif* BackgroundTile(const TBookHeader& header) {
     return tile.Width() > 0 && tile.Height() > 0 ? &tile.Picture() : nullptr;
 }
 
-// The first row of tiles, then that band copied down: as many copies as tiles
-// fit across and down, not as fit in the whole image (a book's tile may be one
-// pixel).
 // The sides of the rectangle x1, y1 to x2, y2, as far as they lie within `part`.
 void OutlineWithin(tview& image, const TPixelRect& part, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TPixel value) {
     auto fill = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -80,11 +77,6 @@ void OutlineWithin(tview& image, const TPixelRect& part, int32_t x1, int32_t y1,
     fill(x1, y2, x2, y2);
 }
 
-void Tile(const TXif& tile, tview& target) {
-    for (int32_t x = 0; x < target.Width; x += tile.Width) tile.DrawOnto(target, x, 0);
-    for (int32_t y = tile.Height; y < target.Height; y += tile.Height)
-        target.CopyRect(target, 0, y, target.Width, tile.Height, 0, 0);
-}
 
 }  // namespace
 
@@ -177,19 +169,7 @@ void TLeafkit::SizeAndCentre() {
 
 void TLeafkit::BuildBackground() {
     const TBookHeader& header = Book->Header;
-    Background = std::make_unique<TXif>(ViewWidth, header.Height, false);
-    if (const TXif* tile = BackgroundTile(header))
-        Tile(*tile, *Background);
-    else
-        Background->Clear(White);
-    if (Book->IsSpread() && ViewWidth == header.Width) {
-        const int32_t half = header.Width >> 1;
-        TXif left(half, header.Height, false);
-        left.GrabFrom(*Background, 0, 0);
-        left.Mirror();
-        left.DrawOnto(*Background, half, 0);
-    }
-    Background->SetBase(0);  // what was written until now is the background
+    Background.Build(BackgroundTile(header), ViewWidth, header.Height, Book->IsSpread() && ViewWidth == header.Width);
     ++ImagesGeneration;
 }
 
@@ -273,8 +253,7 @@ void TLeafkit::DrawBackgroundFor(bool paired) {
     const bool known = Drawing == TDrawing::Fast && clean != 0 && Surface->Record.Base == clean;
     const TPixelRect part = known ? Surface->Record.Changed : Surface->Whole();
     if (!part.Empty()) {
-        Background->CopyRect(*Surface, part.Left, part.Top, part.Right - part.Left + 1, part.Bottom - part.Top + 1,
-                             part.Left, part.Top);
+        Background.PaintTo(*Surface, part);
         const int32_t w = Surface->Width - 1;
         const int32_t h = Surface->Height - 1;
         if (fold) OutlineWithin(*Surface, part, w >> 1, 0, (w >> 1) + 1, h, TPixel(header.FoldLineColour));
@@ -283,12 +262,11 @@ void TLeafkit::DrawBackgroundFor(bool paired) {
     Surface->SetBase(clean);
 }
 
-// Names the clean page: the background as built (0 once anything drew on it
-// since) and the fold line's colour when it is drawn.
+// Names the clean page: the background as built and the fold line's colour
+// when it is drawn.
 uint64_t TLeafkit::CleanPage(bool fold) const {
-    if (!Background->Record.Changed.Empty()) return 0;
     const uint64_t foldColour = fold ? uint64_t(1) << 32 | uint32_t(Book->Header.FoldLineColour) : 0;
-    return Background->Record.Id << 33 | foldColour;
+    return Background.Id() << 33 | foldColour;
 }
 
 void TLeafkit::DrawPageNumbers() { DrawPageNumbersOf(Book->CurrentPage()); }

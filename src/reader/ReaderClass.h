@@ -19,6 +19,7 @@
 #include "graphics/xif3.h"
 #include "platform/platform.h"
 #include "reader/StdWin.h"
+#include "reader/cleanpage.h"
 #include "reader/clicks.h"
 
 class TViewItem;
@@ -169,7 +170,7 @@ public:
     int32_t ViewWidth = 0;
     std::unique_ptr<TSurface> Surface;
     std::unique_ptr<TXif> Display;
-    std::unique_ptr<TXif> Background;
+    TCleanPage Background;
     TDragState Drag;
     TFadeState Fade;
     THoldState Hold;

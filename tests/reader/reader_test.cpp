@@ -278,7 +278,7 @@ TEST_F(Window, ASpreadOpenedOnTheCoverIsHalfWideAndWidensToTheRight) {
     EXPECT_EQ(rect.Right - rect.Left, 600);
     EXPECT_EQ(reader.Surface->Width, 600);
     EXPECT_EQ(reader.Display->Width, 600);
-    EXPECT_EQ(reader.Background->Width, 600);
+    EXPECT_EQ(reader.Background.Width, 600);
     EXPECT_EQ(reader.HitMap->Width, 600);
     EXPECT_EQ(PageSurface, reader.Surface.get());
     EXPECT_EQ(PageSurface->ItemMap, reader.HitMap.get());
@@ -470,12 +470,12 @@ TEST_F(Pictures, TheBackgroundIsTiledAndMirroredOnTheRightPage) {
     TLeafkit& reader = Open(book);
     hl::Key(plat::KeyDown);
     RunScript();
-    const TXif& background = *reader.Background;
+    const TCleanPage& background = reader.Background;
     auto tiled = [&](int32_t x, int32_t y) { return tile.Pixels[size_t((y % 5) * 7 + x % 7)]; };
     for (int32_t y = 0; y < 200; y += 3)
         for (int32_t x = 0; x < 300; x += 2) {
-            ASSERT_EQ(background.GetPixel(x, y), tiled(x, y)) << x << "," << y;
-            ASSERT_EQ(background.GetPixel(599 - x, y), tiled(x, y)) << x << "," << y;
+            ASSERT_EQ(background.PixelAt(x, y), tiled(x, y)) << x << "," << y;
+            ASSERT_EQ(background.PixelAt(599 - x, y), tiled(x, y)) << x << "," << y;
         }
     EXPECT_EQ(hl::Shown(reader.Handle).At(10, 10), tiled(10, 10));
 }

@@ -147,8 +147,14 @@ void TLeafkit::BeforeDestroy() {
 
 // ---- Page images
 
+// The images of the old width go before those of the new width are made, so
+// that both are never held at once.
 void TLeafkit::CreateSurfaces() {
     const TBookHeader& header = Book->Header;
+    DropCachedViews();
+    PageSurface = nullptr;
+    Surface.reset();
+    Display.reset();
     Surface = std::make_unique<TSurface>(ViewWidth, header.Height);
     PageSurface = Surface.get();
     Surface->GlyphTransparency = header.GlyphTransparency;
@@ -157,7 +163,6 @@ void TLeafkit::CreateSurfaces() {
     DisplayState = {};
     Shown = {};
     ++ImagesGeneration;
-    DropCachedViews();
     Front = {};
 }
 

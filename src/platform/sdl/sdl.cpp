@@ -2,6 +2,7 @@
 // SDL offers it), SDL's events translated for the front end, repeating timers
 // from SDL's timer thread, capture, cursors and window transfer.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,9 +170,17 @@ bool IsBgrx(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
 }
 
+// Page-sized images are made and dropped as the window's width changes and
+// as views are prepared. With a fixed threshold each lies in a mapping of its
+// own that goes back to the system when it is dropped; malloc's moving
+// threshold would soon put them in the heap, where a dropped one in the
+// middle stays resident.
+constexpr int kOwnMappingBytes = 128 * 1024;
+
 class TSdl final : public TBackend {
 public:
     bool Open() {
+        mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

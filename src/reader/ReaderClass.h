@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "reader/StdWin.h"
 #include "reader/cleanpage.h"
+#include "reader/packedview.h"
 #include "reader/clicks.h"
 
 class TViewItem;
@@ -251,11 +252,12 @@ private:
     };
 
     // A view drawn off screen before it is asked for, or kept after it was
-    // left: its pixels and item map, the content its items belong to (the book
-    // holds it only once the view is shown) and how its drawing went.
+    // left: its pixels (packed against the clean page) and item map, the
+    // content its items belong to (the book holds it only once the view is
+    // shown) and how its drawing went.
     struct TCachedView {
         int32_t Page = -1;  // -1: none
-        std::unique_ptr<TXif> Pixels;
+        TPackedPixels Pixels;
         T2D Map;
         std::vector<TViewPage> Content;
         TTextTrace Trace;
@@ -283,6 +285,9 @@ private:
     void DropCachedViews();
 
     TCachedView Ahead, Behind;  // the views of the next and the previous turn
+    // The one page-sized image views are drawn into and unpacked into to be
+    // shown: it takes the view the window leaves, which is packed from it.
+    std::unique_ptr<TXif> Spare;
     TFrontView Front;
     bool FrontLeft = false;  // the page changed since Front was drawn
     // The content the last page change released, until the view it belonged to is kept or dropped.

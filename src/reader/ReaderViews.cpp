@@ -1,7 +1,8 @@
 // Prepared views: while the reader waits for input it draws, off screen, the
 // view the next turn would show and the one the previous turn would show, and
-// keeps the view a turn leaves. A turn then shows its view by exchanging
-// pixels and item maps. A kept view is a cache: the book holds its pages only
+// keeps the view a turn leaves, each packed as what differs from the clean
+// page. A turn then shows its view by unpacking it into the spare image and
+// exchanging pixels and item maps. A kept view is a cache: the book holds its pages only
 // once it is shown, its decoding refusals are reported when it is shown, and
 // it is used only when drawing now would give exactly it (the same page,
 // images, styles and glyph settings, and a text state it did not depend on or
@@ -84,7 +85,7 @@ bool TLeafkit::AdoptView(TCachedView& view) {
     for (const TViewPage& cached : view.Content)
         if (cached.Index < 0 || cached.Index > Book->LastPage() || Book->Pages[size_t(cached.Index)].Unloaded == 0)
             return false;
-    if (!Surface->ContinueAfter(view.Trace)) return false;
+    if (!Spare || !Surface->ContinueAfter(view.Trace)) return false;
     std::vector<TViewPage> shown;
     for (TViewPage& cached : view.Content) {
         Book->AdoptContent(cached.Index, std::move(cached.Content.Lines));
@@ -93,7 +94,8 @@ bool TLeafkit::AdoptView(TCachedView& view) {
         noted.Index = cached.Index;
         noted.Refusal = cached.Refusal;
     }
-    Surface->SwapPixels(*view.Pixels);
+    view.Pixels.UnpackInto(*Spare, Background);
+    Surface->SwapPixels(*Spare);
     HitMap->Swap(view.Map);
     TFrontView left = std::exchange(Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key});
     FrontLeft = false;
@@ -104,12 +106,13 @@ bool TLeafkit::AdoptView(TCachedView& view) {
     return true;
 }
 
-// The view the turn left is in `view`'s pixels and map now; it is kept with
-// the content the turn released when that is all of the view's content and
-// the view was drawn once, from that content as decoded.
+// The view the turn left is in the spare image and `view`'s map now; it is
+// kept with the content the turn released when that is all of the view's
+// content and the view was drawn once, from that content as decoded.
 void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
     view.Page = -1;
     view.Content.clear();
+    view.Pixels.Clear();
     if (left.Page < 0 || left.Drawings != 1 || left.Key != CurrentKey()) return;
     std::vector<TViewPage> content;
     for (const TViewPage& page : left.Pages) {
@@ -119,6 +122,7 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
         TViewPage& kept = content.emplace_back(std::move(*released));
         kept.Refusal = page.Refusal;
     }
+    view.Pixels.Pack(*Spare, Background);
     view.Content = std::move(content);
     view.Trace = left.Trace;
     view.Key = left.Key;
@@ -126,8 +130,8 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
 }
 
 bool TLeafkit::Usable(const TCachedView& view, int32_t page) const {
-    if (view.Page < 0 || view.Page != page || !view.Pixels) return false;
-    if (view.Pixels->Width != Surface->Width || view.Pixels->Height != Surface->Height) return false;
+    if (view.Page < 0 || view.Page != page) return false;
+    if (!view.Pixels.Fits(Surface->Width, Surface->Height, Background)) return false;
     if (view.Key != CurrentKey()) return false;
     return view.Trace.Independent || view.Trace.Start == Surface->TextState();
 }
@@ -139,6 +143,7 @@ TLeafkit::TViewKey TLeafkit::CurrentKey() const {
 void TLeafkit::DropCachedViews() {
     Ahead = {};
     Behind = {};
+    Spare.reset();
 }
 
 // Draws the view of `page` into the cache as Render would draw it now, from
@@ -146,16 +151,15 @@ void TLeafkit::DropCachedViews() {
 void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     view.Page = -1;
     view.Content.clear();
+    view.Pixels.Clear();
     const int32_t width = Surface->Width, height = Surface->Height;
-    if (!view.Pixels || view.Pixels->Width != width || view.Pixels->Height != height) {
-        view.Pixels = std::make_unique<TXif>(width, height, true);
-        view.Map.Create(width, height);
-    }
+    if (!Spare || Spare->Width != width || Spare->Height != height) Spare = std::make_unique<TXif>(width, height, true);
+    if (view.Map.Width != width || view.Map.Height != height) view.Map.Create(width, height);
     const TTextState start = Surface->TextState();
     view.Content.reserve(2);
     Surface->BeginTrace();
     try {
-        TDrawingInto into(*Surface, *HitMap, *view.Pixels, view.Map);
+        TDrawingInto into(*Surface, *HitMap, *Spare, view.Map);
         DrawView(page, [&](int32_t index) -> TPage* {
             TViewPage& cached = view.Content.emplace_back();
             cached.Index = index;
@@ -172,6 +176,7 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     }
     view.Trace = Surface->EndTrace();
     Surface->SetTextState(start);
+    view.Pixels.Pack(*Spare, Background);
     view.Key = CurrentKey();
     view.Page = page;
 }

@@ -55,20 +55,26 @@ void TCleanPage::PaintTo(tview& target, const TPixelRect& part) const {
                              std::min({part.Bottom, Height - 1, target.Height - 1})};
     if (clipped.Empty()) return;
     target.NoteChanged(clipped.Left, clipped.Top, clipped.Right, clipped.Bottom);
-    const int32_t mirrorEnd = Mirrored ? 2 * Half - 1 : -1;
-    const int32_t tiledEnd = std::min(clipped.Right, Mirrored ? Half - 1 : clipped.Right);
-    for (int32_t y = clipped.Top; y <= clipped.Bottom; ++y) {
-        TPixel* row = target.Row(y);
-        const int32_t tileRow = y % Tile.Height;
-        const TPixel* tiled = Tile.Row(tileRow);
-        auto tileColumn = [this](int32_t x) { return TileColumn(x); };
-        PaintRun(tiled, row, clipped.Left, tiledEnd, tileColumn);
-        if (!Mirrored) continue;
-        PaintRun(Mirror.Row(tileRow), row, std::max(clipped.Left, Half), std::min(clipped.Right, mirrorEnd),
-                 [this](int32_t x) { return MirrorColumn(x); });
-        // An odd width's last column is not mirrored.
-        PaintRun(tiled, row, std::max(clipped.Left, mirrorEnd + 1), clipped.Right, tileColumn);
+    for (int32_t y = clipped.Top; y <= clipped.Bottom; ++y) PaintRow(target.Row(y), y, clipped.Left, clipped.Right);
+}
+
+void TCleanPage::PaintRow(TPixel* row, int32_t y, int32_t left, int32_t right) const {
+    left = std::max(left, 0);
+    right = std::min(right, Width - 1);
+    if (y < 0 || y >= Height || right < left) return;
+    const int32_t tileRow = y % Tile.Height;
+    const TPixel* tiled = Tile.Row(tileRow);
+    auto tileColumn = [this](int32_t x) { return TileColumn(x); };
+    if (!Mirrored) {
+        PaintRun(tiled, row, left, right, tileColumn);
+        return;
     }
+    const int32_t mirrorEnd = 2 * Half - 1;
+    PaintRun(tiled, row, left, std::min(right, Half - 1), tileColumn);
+    PaintRun(Mirror.Row(tileRow), row, std::max(left, Half), std::min(right, mirrorEnd),
+             [this](int32_t x) { return MirrorColumn(x); });
+    // An odd width's last column is not mirrored.
+    PaintRun(tiled, row, std::max(left, mirrorEnd + 1), right, tileColumn);
 }
 
 TPixel TCleanPage::PixelAt(int32_t x, int32_t y) const {

@@ -17,6 +17,9 @@ public:
     // Paints the part (clipped to both) of the clean page into target, whose
     // corner is the page's.
     void PaintTo(tview& target, const TPixelRect& part) const;
+    // Paints columns left to right (within the page) of page row y into row,
+    // the first pixel of a row as wide as the page.
+    void PaintRow(TPixel* row, int32_t y, int32_t left, int32_t right) const;
     TPixel PixelAt(int32_t x, int32_t y) const;  // 0 outside the page
     // Names this clean page among every picture's storage; 0 before Build.
     uint64_t Id() const { return Tile.Record.Id; }

@@ -1,0 +1,94 @@
+#include "reader/packedview.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Clean pixels between two differing ones are kept when fewer than this: a
+// run costs about as much as that many pixels.
+constexpr int32_t kJoinGap = 3;
+
+}  // namespace
+
+void TPackedPixels::Pack(const tview& image, const TCleanPage& clean) {
+    if (image.Width != clean.Width || image.Height != clean.Height)
+        throw std::logic_error("a packed image must be as large as its clean page");
+    Clear();
+    Width = image.Width;
+    Height = image.Height;
+    std::vector<TPixel> cleanRow(static_cast<size_t>(Width));
+    size_t kept = 0;
+    RowRuns.reserve(size_t(Height) + 1);
+    for (int32_t y = 0; y < Height; ++y) {
+        RowRuns.push_back(uint32_t(Runs.size()));
+        clean.PaintRow(cleanRow.data(), y, 0, Width - 1);
+        const TPixel* row = image.Row(y);
+        for (int32_t x = 0; x < Width;) {
+            if (row[x] == cleanRow[size_t(x)]) {
+                ++x;
+                continue;
+            }
+            // A run ends at the first gap of kJoinGap clean pixels.
+            int32_t end = x + 1, gap = 0;
+            for (int32_t at = end; at < Width && gap < kJoinGap; ++at) {
+                if (row[at] == cleanRow[size_t(at)]) {
+                    ++gap;
+                } else {
+                    gap = 0;
+                    end = at + 1;
+                }
+            }
+            Runs.push_back({x, end - x});
+            kept += size_t(end - x);
+            x = end;
+        }
+    }
+    RowRuns.push_back(uint32_t(Runs.size()));
+    Runs.shrink_to_fit();
+    // The pixels are copied once their number is known, into storage of just that size.
+    Kept.resize(kept);
+    TPixel* to = Kept.data();
+    for (int32_t y = 0; y < Height; ++y)
+        for (uint32_t r = RowRuns[size_t(y)]; r < RowRuns[size_t(y) + 1]; ++r) {
+            const TRun& run = Runs[r];
+            to = std::copy_n(image.Row(y) + run.Left, run.Count, to);
+        }
+    Record = image.Record;
+    CleanId = clean.Id();
+    Packed = true;
+}
+
+bool TPackedPixels::Fits(int32_t width, int32_t height, const TCleanPage& clean) const {
+    return Packed && width == Width && height == Height && clean.Id() == CleanId && clean.Width == Width &&
+           clean.Height == Height;
+}
+
+void TPackedPixels::UnpackInto(tview& image, const TCleanPage& clean) const {
+    if (!Fits(image.Width, image.Height, clean)) throw std::logic_error("a packed image unpacked into another page");
+    const TPixel* kept = Kept.data();
+    for (int32_t y = 0; y < Height; ++y) {
+        TPixel* row = image.Row(y);
+        clean.PaintRow(row, y, 0, Width - 1);
+        for (uint32_t r = RowRuns[size_t(y)]; r < RowRuns[size_t(y) + 1]; ++r) {
+            const TRun& run = Runs[r];
+            std::copy_n(kept, run.Count, row + run.Left);
+            kept += run.Count;
+        }
+    }
+    // The record the pixels had, but the name of the storage they are in now.
+    const uint64_t storage = image.Record.Id;
+    image.Record = Record;
+    image.Record.Id = storage;
+}
+
+void TPackedPixels::Clear() {
+    Packed = false;
+    RowRuns = {};
+    Runs = {};
+    Kept = {};
+}
+
+size_t TPackedPixels::Bytes() const {
+    return RowRuns.capacity() * sizeof(uint32_t) + Runs.capacity() * sizeof(TRun) + Kept.capacity() * sizeof(TPixel);
+}

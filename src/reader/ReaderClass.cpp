@@ -562,7 +562,15 @@ void TLeafkit::HoverControls(int32_t x, int32_t y) {
         RestoreDisplay();
         Fade.HoverGroup = group;
         Fade.FadeCount = FadeInStart;
+        if (group == 0) ReleaseDisplay();
     }
+}
+
+// With no group hovered the display is not shown: it takes fresh storage,
+// which holds no memory until a compose writes it, and is built whole then.
+void TLeafkit::ReleaseDisplay() {
+    Display->Allocate(Display->Width, Display->Height, false);
+    DisplayState = {};
 }
 
 void TLeafkit::MouseButton(bool down, uint8_t, int32_t x, int32_t y) {

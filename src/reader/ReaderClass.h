@@ -142,6 +142,7 @@ public:
     void SliderSeek(int32_t x, int32_t y);
     void Compose();
     void RestoreDisplay();
+    void ReleaseDisplay();
     void ResetFade() { Fade.FadeAlpha = 0; }
     void RepaintIfFading();
     plat::TPoint CursorPagePos() const;
@@ -277,7 +278,8 @@ private:
     void DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content);
     void DrawCurrentView();
     bool AdoptView(TCachedView& view);
-    void KeepLeftView(TCachedView& view, TFrontView&& left);
+    void KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&& pixels);
+    bool Keepable(const TFrontView& view) const;
     void PrepareView(TCachedView& view, int32_t page);
     void PrepareMissing(TCachedView& view, int32_t page);
     bool Usable(const TCachedView& view, int32_t page) const;
@@ -285,8 +287,8 @@ private:
     void DropCachedViews();
 
     TCachedView Ahead, Behind;  // the views of the next and the previous turn
-    // The one page-sized image views are drawn into and unpacked into to be
-    // shown: it takes the view the window leaves, which is packed from it.
+    // The page-sized image views are drawn into while the reader waits; it
+    // is dropped once they are packed.
     std::unique_ptr<TXif> Spare;
     TFrontView Front;
     bool FrontLeft = false;  // the page changed since Front was drawn

@@ -1,14 +1,15 @@
 // Prepared views: while the reader waits for input it draws, off screen, the
 // view the next turn would show and the one the previous turn would show, and
 // keeps the view a turn leaves, each packed as what differs from the clean
-// page. A turn then shows its view by unpacking it into the spare image and
-// exchanging pixels and item maps. A kept view is a cache: the book holds its pages only
+// page. A turn then shows its view by packing the page surface's pixels as
+// the view it leaves, unpacking the view's into it and exchanging item maps. A kept view is a cache: the book holds its pages only
 // once it is shown, its decoding refusals are reported when it is shown, and
 // it is used only when drawing now would give exactly it (the same page,
 // images, styles and glyph settings, and a text state it did not depend on or
 // that is the one it started from), else the view is drawn as always.
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "book/bookstyle.h"
@@ -85,7 +86,14 @@ bool TLeafkit::AdoptView(TCachedView& view) {
     for (const TViewPage& cached : view.Content)
         if (cached.Index < 0 || cached.Index > Book->LastPage() || Book->Pages[size_t(cached.Index)].Unloaded == 0)
             return false;
-    if (!Spare || !Surface->ContinueAfter(view.Trace)) return false;
+    // The view on screen is packed before the one shown takes its pixels.
+    TPackedPixels leftPixels;
+    try {
+        if (Keepable(Front)) leftPixels.Pack(*Surface, Background);
+    } catch (const std::bad_alloc&) {
+        leftPixels.Clear();  // a cache: the view left is drawn when asked for again
+    }
+    if (!Surface->ContinueAfter(view.Trace)) return false;
     std::vector<TViewPage> shown;
     for (TViewPage& cached : view.Content) {
         Book->AdoptContent(cached.Index, std::move(cached.Content.Lines));
@@ -94,26 +102,30 @@ bool TLeafkit::AdoptView(TCachedView& view) {
         noted.Index = cached.Index;
         noted.Refusal = cached.Refusal;
     }
-    view.Pixels.UnpackInto(*Spare, Background);
-    Surface->SwapPixels(*Spare);
+    view.Pixels.UnpackInto(*Surface, Background);
     HitMap->Swap(view.Map);
     TFrontView left = std::exchange(Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key});
     FrontLeft = false;
-    KeepLeftView(view, std::move(left));
+    KeepLeftView(view, std::move(left), std::move(leftPixels));
     // What was ahead is behind now, and the other way round.
     std::swap(Ahead, Behind);
     ++PreparedTurns;
     return true;
 }
 
-// The view the turn left is in the spare image and `view`'s map now; it is
-// kept with the content the turn released when that is all of the view's
-// content and the view was drawn once, from that content as decoded.
-void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
+// A view on screen can be kept when it was drawn once, as drawing it now would.
+bool TLeafkit::Keepable(const TFrontView& view) const {
+    return view.Page >= 0 && view.Drawings == 1 && view.Key == CurrentKey();
+}
+
+// The view the turn left is in `pixels` and `view`'s map now; it is kept with
+// the content the turn released when that is all of the view's content and
+// the view was drawn once, from that content as decoded.
+void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&& pixels) {
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
-    if (left.Page < 0 || left.Drawings != 1 || left.Key != CurrentKey()) return;
+    if (pixels.Empty() || !Keepable(left)) return;
     std::vector<TViewPage> content;
     for (const TViewPage& page : left.Pages) {
         auto released = std::find_if(LeftContent.begin(), LeftContent.end(),
@@ -122,7 +134,7 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
         TViewPage& kept = content.emplace_back(std::move(*released));
         kept.Refusal = page.Refusal;
     }
-    view.Pixels.Pack(*Spare, Background);
+    view.Pixels = std::move(pixels);
     view.Content = std::move(content);
     view.Trace = left.Trace;
     view.Key = left.Key;
@@ -197,9 +209,10 @@ void TLeafkit::Idle() {
         return;
     try {
         PrepareMissing(Ahead, Book->NextTarget());
-        if (plat::EventPending()) return;
-        PrepareMissing(Behind, std::max(Book->PreviousTarget(), 0));
+        if (!plat::EventPending()) PrepareMissing(Behind, std::max(Book->PreviousTarget(), 0));
     } catch (const std::exception&) {
         DropCachedViews();  // a cache: what could not be prepared is drawn when asked for
     }
+    // The views are packed: the image they were drawn in is not kept.
+    Spare.reset();
 }

@@ -76,10 +76,14 @@ void TPackedPixels::UnpackInto(tview& image, const TCleanPage& clean) const {
             kept += run.Count;
         }
     }
-    // The record the pixels had, but the name of the storage they are in now.
-    const uint64_t storage = image.Record.Id;
+    // On the same clean page both pictures differ from it only where each
+    // changed; else the unpacking may have changed any pixel.
+    const TPixelsRecord before = image.Record;
+    const bool sameBase = before.Base != 0 && before.Base == Record.Base;
     image.Record = Record;
-    image.Record.Id = storage;
+    image.Record.Id = before.Id;
+    image.Record.Unpresented =
+        sameBase ? before.Unpresented.Union(before.Changed).Union(Record.Changed) : image.Whole();
 }
 
 void TPackedPixels::Clear() {

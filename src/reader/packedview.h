@@ -15,9 +15,11 @@ public:
     // Keeps the image, which is as large as the clean page, with its record.
     void Pack(const tview& image, const TCleanPage& clean);
     // Gives the image, as large as the packed one, the packed pixels and record
-    // back (the record keeps the image's storage name); only with the clean
-    // page it was packed against.
+    // back; only with the clean page it was packed against. The record keeps
+    // the image's storage name, and what it had not presented yet takes in
+    // every pixel the unpacking may have changed.
     void UnpackInto(tview& image, const TCleanPage& clean) const;
+    bool Empty() const { return !Packed; }
     // Whether Unpack can give the image back into images of that size.
     bool Fits(int32_t width, int32_t height, const TCleanPage& clean) const;
     void Clear();

@@ -259,6 +259,7 @@ private:
     struct TCachedView {
         int32_t Page = -1;  // -1: none
         TPackedPixels Pixels;
+        bool InSpare = false;  // the pixels are the spare image's, not packed yet
         T2D Map;
         std::vector<TViewPage> Content;
         TTextTrace Trace;
@@ -278,7 +279,9 @@ private:
     void DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content);
     void DrawCurrentView();
     bool AdoptView(TCachedView& view);
-    void KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&& pixels);
+    void KeepLeftView(TCachedView& view, TFrontView&& left);
+    void EnsureSpare();
+    void PackSpareView();
     bool Keepable(const TFrontView& view) const;
     void PrepareView(TCachedView& view, int32_t page);
     void PrepareMissing(TCachedView& view, int32_t page);
@@ -287,8 +290,9 @@ private:
     void DropCachedViews();
 
     TCachedView Ahead, Behind;  // the views of the next and the previous turn
-    // The page-sized image views are drawn into while the reader waits; it
-    // is dropped once they are packed.
+    // The page-sized image views are drawn into and unpacked into to be
+    // shown; it keeps the view a turn left until the reader waits again, and
+    // is dropped once every view is packed.
     std::unique_ptr<TXif> Spare;
     TFrontView Front;
     bool FrontLeft = false;  // the page changed since Front was drawn

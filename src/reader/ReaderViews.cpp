@@ -1,8 +1,9 @@
 // Prepared views: while the reader waits for input it draws, off screen, the
 // view the next turn would show and the one the previous turn would show, and
 // keeps the view a turn leaves, each packed as what differs from the clean
-// page. A turn then shows its view by packing the page surface's pixels as
-// the view it leaves, unpacking the view's into it and exchanging item maps. A kept view is a cache: the book holds its pages only
+// page. A turn shows its view by unpacking it into the spare image and
+// exchanging pixels and item maps; the view it leaves stays whole in the
+// spare until the reader waits again, when it is packed and the spare dropped. A kept view is a cache: the book holds its pages only
 // once it is shown, its decoding refusals are reported when it is shown, and
 // it is used only when drawing now would give exactly it (the same page,
 // images, styles and glyph settings, and a text state it did not depend on or
@@ -86,12 +87,14 @@ bool TLeafkit::AdoptView(TCachedView& view) {
     for (const TViewPage& cached : view.Content)
         if (cached.Index < 0 || cached.Index > Book->LastPage() || Book->Pages[size_t(cached.Index)].Unloaded == 0)
             return false;
-    // The view on screen is packed before the one shown takes its pixels.
-    TPackedPixels leftPixels;
-    try {
-        if (Keepable(Front)) leftPixels.Pack(*Surface, Background);
-    } catch (const std::bad_alloc&) {
-        leftPixels.Clear();  // a cache: the view left is drawn when asked for again
+    if (!view.InSpare) {
+        PackSpareView();
+        try {
+            EnsureSpare();
+        } catch (const std::bad_alloc&) {
+            return false;  // drawn as always instead
+        }
+        view.Pixels.UnpackInto(*Spare, Background);
     }
     if (!Surface->ContinueAfter(view.Trace)) return false;
     std::vector<TViewPage> shown;
@@ -102,11 +105,11 @@ bool TLeafkit::AdoptView(TCachedView& view) {
         noted.Index = cached.Index;
         noted.Refusal = cached.Refusal;
     }
-    view.Pixels.UnpackInto(*Surface, Background);
+    Surface->SwapPixels(*Spare);
     HitMap->Swap(view.Map);
     TFrontView left = std::exchange(Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key});
     FrontLeft = false;
-    KeepLeftView(view, std::move(left), std::move(leftPixels));
+    KeepLeftView(view, std::move(left));
     // What was ahead is behind now, and the other way round.
     std::swap(Ahead, Behind);
     ++PreparedTurns;
@@ -118,14 +121,15 @@ bool TLeafkit::Keepable(const TFrontView& view) const {
     return view.Page >= 0 && view.Drawings == 1 && view.Key == CurrentKey();
 }
 
-// The view the turn left is in `pixels` and `view`'s map now; it is kept with
-// the content the turn released when that is all of the view's content and
-// the view was drawn once, from that content as decoded.
-void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&& pixels) {
+// The view the turn left is in the spare image and `view`'s map now; it is
+// kept with the content the turn released when that is all of the view's
+// content and the view was drawn once, from that content as decoded.
+void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
-    if (pixels.Empty() || !Keepable(left)) return;
+    view.InSpare = false;
+    if (!Keepable(left)) return;
     std::vector<TViewPage> content;
     for (const TViewPage& page : left.Pages) {
         auto released = std::find_if(LeftContent.begin(), LeftContent.end(),
@@ -134,7 +138,7 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&
         TViewPage& kept = content.emplace_back(std::move(*released));
         kept.Refusal = page.Refusal;
     }
-    view.Pixels = std::move(pixels);
+    view.InSpare = true;
     view.Content = std::move(content);
     view.Trace = left.Trace;
     view.Key = left.Key;
@@ -143,7 +147,8 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left, TPackedPixels&
 
 bool TLeafkit::Usable(const TCachedView& view, int32_t page) const {
     if (view.Page < 0 || view.Page != page) return false;
-    if (!view.Pixels.Fits(Surface->Width, Surface->Height, Background)) return false;
+    const bool whole = view.InSpare && Spare && Spare->Width == Surface->Width && Spare->Height == Surface->Height;
+    if (!whole && !view.Pixels.Fits(Surface->Width, Surface->Height, Background)) return false;
     if (view.Key != CurrentKey()) return false;
     return view.Trace.Independent || view.Trace.Start == Surface->TextState();
 }
@@ -158,14 +163,36 @@ void TLeafkit::DropCachedViews() {
     Spare.reset();
 }
 
+void TLeafkit::EnsureSpare() {
+    const int32_t width = Surface->Width, height = Surface->Height;
+    if (!Spare || Spare->Width != width || Spare->Height != height) Spare = std::make_unique<TXif>(width, height, true);
+}
+
+// The view whose pixels are the spare image's is packed, so that the spare
+// can be drawn into, unpacked into or dropped; one that cannot be packed is
+// dropped, as a cache may be.
+void TLeafkit::PackSpareView() {
+    for (TCachedView* view : {&Ahead, &Behind}) {
+        if (!view->InSpare) continue;
+        view->InSpare = false;
+        try {
+            view->Pixels.Pack(*Spare, Background);
+        } catch (const std::bad_alloc&) {
+            view->Page = -1;
+            view->Content.clear();
+        }
+    }
+}
+
 // Draws the view of `page` into the cache as Render would draw it now, from
 // pages decoded for the cache alone; the text state is put back afterwards.
 void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
+    PackSpareView();
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
+    EnsureSpare();
     const int32_t width = Surface->Width, height = Surface->Height;
-    if (!Spare || Spare->Width != width || Spare->Height != height) Spare = std::make_unique<TXif>(width, height, true);
     if (view.Map.Width != width || view.Map.Height != height) view.Map.Create(width, height);
     const TTextState start = Surface->TextState();
     view.Content.reserve(2);
@@ -209,10 +236,13 @@ void TLeafkit::Idle() {
         return;
     try {
         PrepareMissing(Ahead, Book->NextTarget());
-        if (!plat::EventPending()) PrepareMissing(Behind, std::max(Book->PreviousTarget(), 0));
+        if (plat::EventPending()) return;
+        PrepareMissing(Behind, std::max(Book->PreviousTarget(), 0));
+        if (plat::EventPending()) return;
+        // Every view packed, the image they were drawn in is not kept.
+        PackSpareView();
+        Spare.reset();
     } catch (const std::exception&) {
         DropCachedViews();  // a cache: what could not be prepared is drawn when asked for
     }
-    // The views are packed: the image they were drawn in is not kept.
-    Spare.reset();
 }

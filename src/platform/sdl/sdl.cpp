@@ -3,6 +3,7 @@
 // from SDL's timer thread, capture, cursors and window transfer.
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -166,16 +167,20 @@ bool IsDesktopDriver(const char* driver) {
     return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
+// Memory blocks this large or larger (the reader's page-sized images) lie in
+// mappings of their own, which go back to the system when they are freed;
+// malloc's moving threshold would soon put them in the heap, where one freed
+// in the middle stays resident.
+constexpr int kOwnMappingBytes = 1024 * 1024;
+
+// Never none, even for 0 x 0.
+size_t MappedBytes(int32_t width, int32_t height) {
+    return std::max<size_t>(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4, 4);
+}
+
 bool IsBgrx(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
 }
-
-// Page-sized images are made and dropped as the window's width changes and
-// as views are prepared. With a fixed threshold each lies in a mapping of its
-// own that goes back to the system when it is dropped; malloc's moving
-// threshold would soon put them in the heap, where a dropped one in the
-// middle stays resident.
-constexpr int kOwnMappingBytes = 128 * 1024;
 
 class TSdl final : public TBackend {
 public:
@@ -207,6 +212,22 @@ public:
     }
 
     TBackendKind Kind() const override { return TBackendKind::Desktop; }
+
+    // Page-sized images are made and dropped as the window's width changes and
+    // as views are prepared: each lies in a mapping of its own, which holds no
+    // memory until it is written and goes back to the system when it is
+    // dropped, where one freed in the middle of the heap would stay resident.
+    TBufferMemory AllocateBuffer(int32_t width, int32_t height) override {
+        const size_t bytes = MappedBytes(width, height);
+        void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pixels == MAP_FAILED) return {};
+        width = std::max(width, 0);
+        height = std::max(height, 0);
+        return TBufferMemory{TPixelView{static_cast<uint8_t*>(pixels), width, height, width * 4}, 0};
+    }
+    void ReleaseBuffer(const TBufferMemory& memory) override {
+        if (memory.View.Pixels) munmap(memory.View.Pixels, MappedBytes(memory.View.Width, memory.View.Height));
+    }
     uint32_t TickCount() override { return posix::MonotonicMilliseconds(); }
 
     TWindowId CreateWindow(int32_t x, int32_t y, int32_t width, int32_t height) override {

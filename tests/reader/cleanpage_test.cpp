@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/cleanpage.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ std::vector<TPixel> Expected(const TXif* tile, int32_t width, int32_t height, bo
             const bool onMirror = mirrored && x >= half && x < 2 * half;
             pixels[size_t(y) * size_t(width) + size_t(x)] = onMirror ? tiled(2 * half - 1 - x, y) : tiled(x, y);
         }
-    return pixels;
-}
-
-std::vector<TPixel> Pixels(const TXif& image) {
-    std::vector<TPixel> pixels;
-    for (int32_t y = 0; y < image.Height; ++y)
-        for (int32_t x = 0; x < image.Width; ++x) pixels.push_back(image.GetPixel(x, y));
     return pixels;
 }
 
@@ -56,13 +50,13 @@ TEST(CleanPage, PaintsTheTiledAndMirroredPageInAnyParts) {
         TXif target(c.Width, c.Height, false);
         target.Clear(0);
         page.PaintTo(target, target.Whole());
-        EXPECT_EQ(Pixels(target), expected) << c.TileWidth << " x " << c.TileHeight << " on " << c.Width;
+        EXPECT_EQ(PixelsOf(target), expected) << c.TileWidth << " x " << c.TileHeight << " on " << c.Width;
         target.Clear(0);
         const int32_t h = c.Width / 2;
         for (const TPixelRect& part : {TPixelRect{-3, -3, h - 2, 1}, TPixelRect{h - 1, 0, h + 1, c.Height},
                                        TPixelRect{h + 2, 0, c.Width + 5, 1}, TPixelRect{0, 2, c.Width - 1, c.Height - 1}})
             page.PaintTo(target, part);
-        EXPECT_EQ(Pixels(target), expected) << "in parts: " << c.TileWidth << " x " << c.TileHeight << " on " << c.Width;
+        EXPECT_EQ(PixelsOf(target), expected) << "in parts: " << c.TileWidth << " x " << c.TileHeight << " on " << c.Width;
         for (int32_t y = 0; y < c.Height; ++y)
             for (int32_t x = 0; x < c.Width; ++x)
                 ASSERT_EQ(page.PixelAt(x, y), expected[size_t(y) * size_t(c.Width) + size_t(x)]) << x << "," << y;

@@ -6,25 +6,12 @@
 #include <vector>
 
 #include "reader/clicks.h"
+#include "support/pixels.h"
 
 namespace {
 
 constexpr int32_t kWidth = 2 * TOverlay::TileSide + 9;  // a part of a tile left over at the right
 constexpr int32_t kHeight = TOverlay::TileSide + 3;
-
-std::vector<TPixel> Pixels(const TXif& image) {
-    std::vector<TPixel> pixels;
-    for (int32_t y = 0; y < image.Height; ++y)
-        for (int32_t x = 0; x < image.Width; ++x) pixels.push_back(image.GetPixel(x, y));
-    return pixels;
-}
-
-std::vector<TPixel> Pixels(const TOverlay& overlay) {
-    std::vector<TPixel> pixels;
-    for (int32_t y = 0; y < overlay.Height; ++y)
-        for (int32_t x = 0; x < overlay.Width; ++x) pixels.push_back(overlay.GetPixel(x, y));
-    return pixels;
-}
 
 // A picture with every pixel different, a few of them 0 (see-through).
 struct TPicture : TXif {
@@ -76,7 +63,7 @@ TEST(Overlay, GivesThePixelsAndRecordsOfAWholeImage) {
             overlay.FillRect(step.X, step.Y, step.X2, step.Y2, step.Value);
             whole.FillRect(step.X, step.Y, step.X2, step.Y2, step.Value);
         }
-        ASSERT_EQ(Pixels(overlay), Pixels(whole)) << "after the step at " << step.X << ", " << step.Y;
+        ASSERT_EQ(PixelsOf(overlay), PixelsOf(whole)) << "after the step at " << step.X << ", " << step.Y;
         if (first) {
             EXPECT_EQ(overlay.HeldBytes(), size_t(kWidth - TOverlay::TileSide) * kHeight * sizeof(TPixel))
                 << "a corner picture holds the tiles it reaches alone";
@@ -84,7 +71,7 @@ TEST(Overlay, GivesThePixelsAndRecordsOfAWholeImage) {
     }
     overlay.Outline(3, 4, 130, 50, 0x123456);
     whole.Outline(3, 4, 130, 50, 0x123456);
-    EXPECT_EQ(Pixels(overlay), Pixels(whole));
+    EXPECT_EQ(PixelsOf(overlay), PixelsOf(whole));
 
     // Blends of rectangles within, across and past the edges of both images.
     const struct {
@@ -99,7 +86,7 @@ TEST(Overlay, GivesThePixelsAndRecordsOfAWholeImage) {
         TPage onOverlay, onWhole;
         overlay.BlendRect(onOverlay, b.Dx, b.Dy, b.W, b.H, b.Sx, b.Sy, b.Transparency);
         whole.BlendRect(onWhole, b.Dx, b.Dy, b.W, b.H, b.Sx, b.Sy, 0, b.Transparency);
-        EXPECT_EQ(Pixels(onOverlay), Pixels(onWhole)) << b.Dx << ", " << b.Dy;
+        EXPECT_EQ(PixelsOf(onOverlay), PixelsOf(onWhole)) << b.Dx << ", " << b.Dy;
         EXPECT_EQ(onOverlay.Record.Changed, onWhole.Record.Changed) << b.Dx << ", " << b.Dy;
     }
 

@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "reader/packedview.h"
+#include "support/pixels.h"
 
 namespace {
 
 constexpr int32_t kWidth = 41, kHeight = 6;
-
-std::vector<TPixel> Pixels(const TXif& image) {
-    std::vector<TPixel> pixels;
-    for (int32_t y = 0; y < image.Height; ++y)
-        for (int32_t x = 0; x < image.Width; ++x) pixels.push_back(image.GetPixel(x, y));
-    return pixels;
-}
 
 struct TTile : TXif {
     TTile() : TXif(5, 3, false) {
@@ -51,7 +45,7 @@ TEST(PackedPixels, GivesBackThePixelsWhereverTheyDifferFromTheCleanPage) {
             TXif into(kWidth, kHeight, false);
             into.Clear(0x123456);
             packed.UnpackInto(into, clean);
-            EXPECT_EQ(Pixels(into), Pixels(image)) << c.What << (mirrored ? ", mirrored" : "");
+            EXPECT_EQ(PixelsOf(into), PixelsOf(image)) << c.What << (mirrored ? ", mirrored" : "");
             EXPECT_EQ(into.Record.Base, 77u);
         }
     }

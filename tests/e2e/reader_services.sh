@@ -48,21 +48,36 @@ box_shown() {
   has_visible_window "$1"
 }
 
-screen_shows_box_frame() { [[ "$(screen_pixel $((box_x + 12)) $((box_y + 12)))" == "$box_frame" ]]; }
+# One look at the box: where the window with the caption stands and one
+# screenshot of the place boxes take. Sets box, and observed and pixels
+# while the window is there.
+look_at_box() {
+  box=$(visible_window "$1")
+  [[ -n "$box" ]] || return 1
+  observed=$(window_geometry "$box")
+  pixels=$(import -window root -crop "${box_width}x${box_height}+${box_x}+${box_y}" -depth 8 txt:- 2>/dev/null |
+    awk -v frame="12,12:" -v centre="$((box_width / 2)),$((box_height / 2)):" \
+      '$1 == frame || $1 == centre { sub(/^[^(]*\(/, ""); sub(/\).*/, ""); printf "%s ", $0 }')
+}
 
-# The box with the caption stands centred, its top 60 pixels above the middle
-# of the screen, and shows there. Sets box to its window.
+# The box stands centred, its top 60 pixels above the middle of the screen,
+# and the screen shows it there: its rule at (12, 12) and a painted middle.
+box_in_place() {
+  look_at_box "$1" || return 1
+  [[ "$observed" == "$box_x $box_y $box_width $box_height " ]] || return 1
+  local rule middle
+  read -r rule middle <<<"$pixels"
+  [[ "$rule" == "$box_frame" && -n "$middle" && "$middle" != "0,0,0" ]]
+}
+
+# The information window goes after a second and a half, and a window
+# manager may show a window a moment before its picture: every round looks
+# afresh, so a short-lived box is judged on what was on the screen together.
 expect_box() {
-  local what=$1 pattern=$2 x y w h
+  local what=$1 pattern=$2 observed="no window" pixels="nothing"
   wait_until 30 box_shown "$pattern" || fail "$session: $what did not appear"
-  box=$(visible_window "$pattern")
-  wait_until 5 window_painted "$box" || fail "$session: $what was not painted"
-  read -r x y w h < <(window_geometry "$box")
-  [[ "$x $y $w $h" == "$box_x $box_y $box_width $box_height" ]] ||
-    fail "$session: $what stands at $x,$y (${w}x$h), not at $box_x,$box_y (${box_width}x$box_height)"
-  # A window manager may show the window before its picture is copied in.
-  wait_until 5 screen_shows_box_frame ||
-    fail "$session: the screen does not show $what at $box_x,$box_y"
+  wait_until 5 box_in_place "$pattern" ||
+    fail "$session: $what was not seen in place and painted at $box_x,$box_y (${box_width}x$box_height): last seen at $observed, showing $pixels"
   echo "ok ($session): $what stands centred, 60 px above the middle"
 }
 

@@ -37,7 +37,7 @@ source_dir=$(compgen -G "$sources/libsdl2-*/CMakeLists.txt" | head -n1 | xargs d
 build="$deps/sdl2-build"
 rm -rf "$build" "$prefix"
 echo "build-sdl: building SDL2 (video only) into $prefix"
-if ! { cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" &&
+if ! { cmake -G Ninja -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" &&
   cmake --build "$build" -j "$(nproc)" && cmake --install "$build"; } >"$deps/sdl2-build.log" 2>&1; then
   tail -40 "$deps/sdl2-build.log" >&2
   echo "build-sdl: failed, see $deps/sdl2-build.log" >&2

@@ -10,16 +10,19 @@ cd "$(dirname "$0")/.."
 host=${1:-build}
 windows=${2:-build-windows}
 jobs=$(nproc)
+source scripts/lib/cmake.sh
 
 scripts/setup-windows.sh
 if [[ ! -f "$host/CMakeCache.txt" ]]; then
   source scripts/lib/packages.sh
   install_missing "${build_packages[@]}"
-  cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake_generator "$host"
+  cmake "${generator[@]}" -S . -B "$host" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$host" -j "$jobs" --target leafkit-tool book-guide >"$host/windows-tools.log" 2>&1 ||
   { tail -40 "$host/windows-tools.log"; echo "build-windows: the Linux tools failed to build" >&2; exit 1; }
-cmake --preset windows -B "$windows" -DLEAFKIT_HOST_BUILD="$(realpath "$host")" -DLEAFKIT_WERROR=ON >/dev/null
+cmake_generator "$windows"
+cmake --preset windows "${generator[@]}" -B "$windows" -DLEAFKIT_HOST_BUILD="$(realpath "$host")" -DLEAFKIT_WERROR=ON >/dev/null
 if ! cmake --build "$windows" -j "$jobs" >"$windows/build.log" 2>&1; then
   grep -E 'error|Error' -A3 "$windows/build.log" | head -80
   echo "build-windows: build failed, see $windows/build.log" >&2

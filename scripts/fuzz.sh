@@ -8,16 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/cmake.sh
 
 seconds=${1:-60}
 targets=(reader decoders settings)
 # The dictionary of each target's format.
 declare -A dictionaries=([reader]=container [decoders]=container [settings]=settings)
-install_missing "${build_packages[@]}" clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14
+install_missing "${build_packages[@]}" "${fuzz_packages[@]}"
 
 build=build-fuzz
 bin=$build/fuzz
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-gline-tables-only \
+cmake_generator "$build"
+CC=clang-14 CXX=clang++-14 cmake "${generator[@]}" -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-gline-tables-only \
   -DLEAFKIT_FUZZ=ON -DLEAFKIT_SANITIZE=ON -DLEAFKIT_BENCH=OFF >/dev/null
 if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1; then
   grep -E 'error|Error' -A3 "$build/build.log" | head -80

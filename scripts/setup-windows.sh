@@ -11,10 +11,10 @@ source scripts/lib/debsrc.sh
 deps=${1:-build-windows-deps}
 
 # Wine runs 32-bit programs with the 32-bit libraries of the i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if ! has_i386; then
   echo "setup-windows: adding the i386 architecture"
   as_root dpkg --add-architecture i386
-  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt_update
 fi
 install_missing "${windows_packages[@]}"
 

@@ -5,7 +5,11 @@
 # every fuzz target. Warnings fail the build. CI runs exactly this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+source scripts/lib/debsrc.sh
 fuzz_seconds=30
+
+install_all_packages
 
 scripts/setup.sh build -DLEAFKIT_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")

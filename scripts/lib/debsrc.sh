@@ -10,6 +10,13 @@ has_source_entries() {
 # Adds a source entry for the machine's own Debian mirror, made from its
 # package entry, and refreshes the package lists.
 add_source_entries() {
+  write_source_entries
+  apt_update
+}
+
+# Writes a source entry for the machine's own Debian mirror, made from its
+# package entry.
+write_source_entries() {
   local target=/etc/apt/sources.list.d/leafkit-deb-src.sources
   if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
@@ -22,7 +29,6 @@ add_source_entries() {
   fi
   [[ -s "$target" ]] || { echo "debsrc: no Debian package entry to make a source entry from" >&2; return 1; }
   echo "debsrc: added $target"
-  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 }
 
 # fetch_source PACKAGE FOLDER: unpacks Debian's source of PACKAGE, patched,

@@ -16,6 +16,9 @@ portable_packages=(
   libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev wayland-protocols
 )
 
+# What the fuzz targets add: clang with libFuzzer and the sanitizers' runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14)
+
 # as_root COMMAND...: runs a command as root, through sudo when not root.
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
@@ -25,6 +28,19 @@ as_root() {
 # half made, which apt then refuses to go on from.
 dpkg_was_interrupted() {
   compgen -G '/var/lib/dpkg/updates/*' >/dev/null
+}
+
+# apt_update: refreshes apt's package lists. The scripts started after it
+# (LEAFKIT_APT_FRESH is exported) take them as fresh and do not refresh again.
+apt_update() {
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  export LEAFKIT_APT_FRESH=1
+}
+
+# has_i386: whether dpkg takes packages of the i386 architecture, in which
+# Wine's 32-bit programs run.
+has_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386
 }
 
 # install_missing PACKAGE...: installs with apt-get the Debian packages that
@@ -41,7 +57,7 @@ install_missing() {
     # until dpkg finishes it; another apt run holding the lock is waited for.
     local apt_opts=(-o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
     if dpkg_was_interrupted; then as_root dpkg --configure -a || true; fi
-    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+    [[ -n "${LEAFKIT_APT_FRESH:-}" ]] || apt_update
     if ! as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null; then
       as_root apt-get install -f "${apt_opts[@]}" >/dev/null
       as_root apt-get install "${apt_opts[@]}" "${missing[@]}" >/dev/null
@@ -57,3 +73,22 @@ windows_packages=(
   g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   wine wine32:i386 libcups2:i386
 )
+
+# install_all_packages: what every part of scripts/test.sh needs, in one apt
+# run after one refresh of the lists: each refresh and each package run costs
+# seconds to minutes on a new machine. Adds the i386 architecture and the
+# source entries first (needs debsrc.sh).
+install_all_packages() {
+  local sources_added=
+  if ! has_i386; then
+    echo "setup: adding the i386 architecture"
+    as_root dpkg --add-architecture i386
+    sources_added=1
+  fi
+  if ! has_source_entries; then
+    write_source_entries
+    sources_added=1
+  fi
+  [[ -z "$sources_added" ]] || apt_update
+  install_missing "${build_packages[@]}" "${portable_packages[@]}" "${windows_packages[@]}" "${fuzz_packages[@]}"
+}

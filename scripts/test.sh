@@ -12,10 +12,19 @@ fuzz_seconds=30
 install_all_packages
 
 scripts/setup.sh build -DLEAFKIT_WERROR=ON
+# The sanitizer build compiles at the lowest priority beside what follows:
+# the tests spend much of their time waiting on X servers and Wine, and take
+# back the cores whenever they need them. Its own session, so that it ends
+# with this script.
+setsid nice -n 19 scripts/setup.sh build-asan -DLEAFKIT_SANITIZE=ON -DLEAFKIT_BENCH=OFF -DLEAFKIT_WERROR=ON &
+sanitizer_build=$!
+trap 'kill -- -"$sanitizer_build" 2>/dev/null || true' EXIT
+
 (cd build && ctest --output-on-failure -j "$(nproc)")
 scripts/test-portable.sh
 scripts/setup-windows.sh  # mingw-w64 and Wine, so that the Windows tests run rather than skip
 scripts/test-windows.sh
-scripts/setup.sh build-asan -DLEAFKIT_SANITIZE=ON -DLEAFKIT_BENCH=OFF -DLEAFKIT_WERROR=ON
+wait "$sanitizer_build"
+trap - EXIT
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
 scripts/fuzz.sh "$fuzz_seconds"

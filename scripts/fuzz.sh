@@ -5,6 +5,7 @@
 # sanitizer report, a timeout or a process over the RSS limit fails; the
 # input that did it is left in build-fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
+#        scripts/fuzz.sh --build (builds the targets and runs none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
@@ -26,6 +27,7 @@ if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]/#/fu
   echo "fuzz: build failed, see $build/build.log" >&2
   exit 1
 fi
+[[ "$seconds" != --build ]] || exit 0
 
 # Seeds from the writer, then every input that ever failed.
 rm -rf "$build/corpus" "$build/artifacts" "$build/logs"

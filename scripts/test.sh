@@ -25,6 +25,11 @@ scripts/test-portable.sh
 scripts/setup-windows.sh  # mingw-w64 and Wine, so that the Windows tests run rather than skip
 scripts/test-windows.sh
 wait "$sanitizer_build"
-trap - EXIT
+# The fuzz targets likewise beside the sanitizer suite.
+setsid nice -n 19 scripts/fuzz.sh --build &
+fuzz_build=$!
+trap 'kill -- -"$fuzz_build" 2>/dev/null || true' EXIT
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
+wait "$fuzz_build"
+trap - EXIT
 scripts/fuzz.sh "$fuzz_seconds"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -24,54 +24,71 @@ constexpr uint8_t kColourRgb = 2;
 constexpr uint8_t kColourRgba = 6;
 constexpr uint8_t kNoFilter = 0;
 
-void PutUInt32(std::vector<uint8_t>& bytes, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(value >> shift));
+// Bytes taken before they are written: a page image's buffers are megabytes
+// that would otherwise be cleared only to be overwritten.
+using TRawBytes = std::unique_ptr<uint8_t[]>;
+
+TRawBytes UninitialisedBytes(size_t size) { return TRawBytes(new uint8_t[size]); }
+
+uint8_t* PutUInt32(uint8_t* at, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) *at++ = uint8_t(value >> shift);
+    return at;
 }
 
-// A chunk: length, type, data and the CRC of type and data.
-void PutChunk(std::vector<uint8_t>& file, const char (&type)[5], const uint8_t* data, size_t size) {
-    PutUInt32(file, uint32_t(size));
-    const size_t typeAt = file.size();
-    file.insert(file.end(), type, type + 4);
-    file.insert(file.end(), data, data + size);
-    PutUInt32(file, uint32_t(libdeflate_crc32(0, file.data() + typeAt, size + 4)));
+constexpr size_t kChunkFrameBytes = 12;  // length, type and CRC
+constexpr size_t kHeaderBytes = 13;
+
+// A chunk whose data already lies after the room for its length and type:
+// fills those in, and the CRC of type and data after the data; returns the
+// end of the chunk.
+uint8_t* FrameChunk(uint8_t* chunk, const char (&type)[5], size_t size) {
+    PutUInt32(chunk, uint32_t(size));
+    std::memcpy(chunk + 4, type, 4);
+    return PutUInt32(chunk + 8 + size, uint32_t(libdeflate_crc32(0, chunk + 4, size + 4)));
 }
 
-std::vector<uint8_t> ImageHeader(int32_t width, int32_t height, uint8_t colour) {
-    std::vector<uint8_t> header;
-    PutUInt32(header, uint32_t(width));
-    PutUInt32(header, uint32_t(height));
-    header.insert(header.end(), {kBitDepth, colour, 0, 0, 0});  // deflate, adaptive filters, no interlace
-    return header;
+uint8_t* PutImageHeader(uint8_t* chunk, int32_t width, int32_t height, uint8_t colour) {
+    uint8_t* data = PutUInt32(PutUInt32(chunk + 8, uint32_t(width)), uint32_t(height));
+    const uint8_t rest[] = {kBitDepth, colour, 0, 0, 0};  // deflate, adaptive filters, no interlace
+    std::memcpy(data, rest, sizeof rest);
+    return FrameChunk(chunk, "IHDR", kHeaderBytes);
 }
 
-std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& raw) {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
-    if (!compressor) throw std::bad_alloc();
-    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor, raw.size()));
-    const size_t size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), compressed.data(), compressed.size());
-    libdeflate_free_compressor(compressor);
-    compressed.resize(size);
-    return compressed;
+// The zlib stream of raw as an IDAT chunk at chunk, with room for at most
+// bound bytes of it; returns the end of the chunk.
+uint8_t* PutPixelData(uint8_t* chunk, const uint8_t* raw, size_t rawSize, libdeflate_compressor* compressor,
+                      size_t bound) {
+    const size_t size = libdeflate_zlib_compress(compressor, raw, rawSize, chunk + 8, bound);
+    return FrameChunk(chunk, "IDAT", size);
 }
 
-// raw: each row its filter byte, then its pixels.
-void WriteImage(const std::string& path, int32_t width, int32_t height, uint8_t colour, const std::vector<uint8_t>& raw) {
-    std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
-    const std::vector<uint8_t> header = ImageHeader(width, height, colour);
-    PutChunk(file, "IHDR", header.data(), header.size());
-    const std::vector<uint8_t> pixels = ZlibStream(raw);
-    PutChunk(file, "IDAT", pixels.data(), pixels.size());
-    PutChunk(file, "IEND", nullptr, 0);
+void WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) throw std::runtime_error(path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool written = std::fwrite(bytes, 1, size, out) == size;
     const int error = errno;
     if (std::fclose(out) != 0 || !written) {
         const std::string reason = std::strerror(written ? errno : error);
         std::remove(path.c_str());
         throw std::runtime_error(path + ": " + reason);
     }
+}
+
+// raw: rawSize bytes, each row its filter byte, then its pixels. The file is
+// put together in one buffer, the compressor writing straight into its IDAT.
+void WriteImage(const std::string& path, int32_t width, int32_t height, uint8_t colour, const uint8_t* raw,
+                size_t rawSize) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kCompressionLevel), libdeflate_free_compressor);
+    if (!compressor) throw std::bad_alloc();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
+    const size_t most = sizeof kSignature + 3 * kChunkFrameBytes + kHeaderBytes + bound;
+    const TRawBytes file = UninitialisedBytes(most);
+    std::memcpy(file.get(), kSignature, sizeof kSignature);
+    uint8_t* end = PutImageHeader(file.get() + sizeof kSignature, width, height, colour);
+    end = PutPixelData(end, raw, rawSize, compressor.get(), bound);
+    end = FrameChunk(end, "IEND", 0);
+    WriteFile(path, file.get(), size_t(end - file.get()));
 }
 
 void ExpectImage(const std::string& path, int32_t width, int32_t height) {
@@ -83,8 +100,9 @@ void ExpectImage(const std::string& path, int32_t width, int32_t height) {
 void WritePng(const std::string& path, const plat::TPixelView& image) {
     ExpectImage(path, image.Width, image.Height);
     const size_t rowBytes = 1 + size_t(image.Width) * 3;
-    std::vector<uint8_t> raw(rowBytes * size_t(image.Height));
-    uint8_t* out = raw.data();
+    const size_t rawSize = rowBytes * size_t(image.Height);
+    const TRawBytes raw = UninitialisedBytes(rawSize);
+    uint8_t* out = raw.get();
     for (int32_t y = 0; y < image.Height; ++y) {
         *out++ = kNoFilter;
         const uint8_t* in = plat::BottomUpRow(image, y);
@@ -94,7 +112,7 @@ void WritePng(const std::string& path, const plat::TPixelView& image) {
             *out++ = in[0];
         }
     }
-    WriteImage(path, image.Width, image.Height, kColourRgb, raw);
+    WriteImage(path, image.Width, image.Height, kColourRgb, raw.get(), rawSize);
 }
 
 void WritePngRgba(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
@@ -107,7 +125,7 @@ void WritePngRgba(const std::string& path, int32_t width, int32_t height, const 
         raw.push_back(kNoFilter);
         raw.insert(raw.end(), rgba.begin() + long(y * pixelBytes), rgba.begin() + long((y + 1) * pixelBytes));
     }
-    WriteImage(path, width, height, kColourRgba, raw);
+    WriteImage(path, width, height, kColourRgba, raw.data(), raw.size());
 }
 
 TPngImage ReadPng(const std::string& path) {

@@ -489,6 +489,8 @@ void TLeafkit::Timer(uint32_t) {
 }
 
 void TLeafkit::Paint() {
+    // A tool takes the page image itself; no one looks at its window.
+    if (Mode == TReaderMode::PageImages) return;
     const bool asked = plat::NeedsPaint(Handle);
     if (!NeedsCompose && !asked) return;
     if (Fade.HoverGroup == 0) {

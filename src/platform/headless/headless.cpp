@@ -25,12 +25,6 @@ constexpr int32_t DefaultScreenWidth = 1024, DefaultScreenHeight = 768;
 constexpr uint32_t DefaultStartTicks = 100000;
 constexpr int32_t DefaultPrinterDpi = 300;
 
-struct TWindow {
-    TWindowId Id = 0;
-    TWindowState State;
-    TShownImage Shown;
-};
-
 struct TTimer {
     TTimerKey Key;
     uint32_t Interval = 0;
@@ -46,8 +40,10 @@ void ResizeImage(TShownImage& image, int32_t width, int32_t height) {
     resized.Width = width;
     resized.Height = height;
     resized.Pixels.assign(size_t(width) * size_t(height), 0);
+    const size_t kept = size_t(std::min(width, image.Width));
     for (int32_t y = 0; y < std::min(height, image.Height); ++y)
-        for (int32_t x = 0; x < std::min(width, image.Width); ++x) resized.Pixels[size_t(y) * size_t(width) + size_t(x)] = image.At(x, y);
+        std::copy_n(image.Pixels.begin() + ptrdiff_t(size_t(y) * size_t(image.Width)), kept,
+                    resized.Pixels.begin() + ptrdiff_t(size_t(y) * size_t(width)));
     image = std::move(resized);
 }
 
@@ -64,6 +60,42 @@ TShownImage ImageOf(const TPixelView& source) {
     CopyOnto(image, 0, 0, source);
     return image;
 }
+
+// A window's client area. Until something is presented to it or it is read,
+// it holds only its size: the zeros it would show cost a page-sized clearing
+// that a window whose pixels nobody looks at (a page rendered to a file) never
+// needs.
+class TClientArea {
+public:
+    void Resize(int32_t width, int32_t height) {
+        if (Blank) {
+            Image.Width = width;
+            Image.Height = height;
+        } else {
+            ResizeImage(Image, width, height);
+        }
+    }
+
+    void Present(int32_t x, int32_t y, const TPixelView& source) { CopyOnto(Pixels(), x, y, source); }
+
+    const TShownImage& Shown() { return Pixels(); }
+
+private:
+    TShownImage& Pixels() {
+        if (Blank) Image.Pixels.assign(size_t(Image.Width) * size_t(Image.Height), 0);
+        Blank = false;
+        return Image;
+    }
+
+    TShownImage Image;
+    bool Blank = true;
+};
+
+struct TWindow {
+    TWindowId Id = 0;
+    TWindowState State;
+    TClientArea Area;
+};
 
 // Maps a key to the character typing it gives without shift, or 0.
 uint8_t CharOfKey(uint32_t key) {
@@ -243,7 +275,7 @@ public:
     const TShownImage& Shown(TWindowId id) {
         static const TShownImage none;
         TWindow* w = Find(id);
-        return w ? w->Shown : none;
+        return w ? w->Area.Shown() : none;
     }
 
     // Each tick that falls due is reported; the front end keeps the first of
@@ -319,7 +351,7 @@ public:
         w->State.Exists = true;
         width = std::max(width, 0), height = std::max(height, 0);
         w->State.Rect = TRect{x, y, x + width, y + height};
-        ResizeImage(w->Shown, width, height);
+        w->Area.Resize(width, height);
         ZOrder.push_back(w->Id);
         Windows.push_back(std::move(w));
         return Windows.back()->Id;
@@ -365,7 +397,7 @@ public:
         r.Bottom = r.Top + height;
         Raise(id);
         if (!changed) return;
-        ResizeImage(w->Shown, width, height);
+        w->Area.Resize(width, height);
         if (w->State.Visible) front::Exposed(id);
     }
 
@@ -394,7 +426,7 @@ public:
     void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
         TWindow* w = Find(id);
         if (!w) return;
-        CopyOnto(w->Shown, x, y, source);
+        w->Area.Present(x, y, source);
         ++w->State.Presents;
     }
 

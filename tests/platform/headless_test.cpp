@@ -366,6 +366,47 @@ TEST_F(Headless, TransfersAreRecordedTopDown) {
     EXPECT_EQ(hl::State(w).Presents, 1u);
 }
 
+// A resize keeps the pixels shown at the top left and shows zeros elsewhere,
+// whether or not anything was presented, or the picture read, before it.
+TEST_F(Headless, ResizingKeepsWhatWasShownAtTheTopLeft) {
+    struct TCase {
+        const char* Name;
+        bool PresentFirst, ReadFirst;
+        int32_t Width, Height;
+    };
+    const TCase cases[] = {
+        {"never shown, wider and lower", false, false, 5, 2},
+        {"never shown, read, then narrower and taller", false, true, 2, 4},
+        {"shown, wider and lower", true, false, 5, 2},
+        {"shown and read, then narrower and taller", true, true, 2, 4},
+    };
+    constexpr int32_t kWidth = 4, kHeight = 3;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        plat::TWindowId w = plat::CreateWindow(0, 0, kWidth, kHeight);
+        std::vector<uint32_t> bottomUp(size_t(kWidth) * kHeight);
+        for (size_t i = 0; i < bottomUp.size(); ++i) bottomUp[i] = 0xAA000000u + uint32_t(i);
+        if (c.PresentFirst)
+            plat::CopyToContext(plat::WindowContext(w), 0, 0,
+                                plat::TPixelView{reinterpret_cast<uint8_t*>(bottomUp.data()), kWidth, kHeight});
+        if (c.ReadFirst) {
+            ASSERT_EQ(hl::Shown(w).Pixels.size(), size_t(kWidth) * kHeight);
+        }
+        plat::ResizeWindow(w, c.Width, c.Height);
+        const hl::TShownImage& shown = hl::Shown(w);
+        ASSERT_EQ(shown.Width, c.Width);
+        ASSERT_EQ(shown.Height, c.Height);
+        ASSERT_EQ(shown.Pixels.size(), size_t(c.Width) * size_t(c.Height));
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x) {
+                const bool kept = c.PresentFirst && x < kWidth && y < kHeight;
+                EXPECT_EQ(shown.At(x, y), kept ? bottomUp[size_t(kHeight - 1 - y) * kWidth + size_t(x)] : 0u)
+                    << x << ", " << y;
+            }
+        plat::DestroyWindow(w);
+    }
+}
+
 // Text goes into pixel buffers; a window is sent finished images only.
 TEST_F(Headless, TextIsNotDrawnOntoAWindow) {
     plat::TWindowId w = plat::CreateWindow(0, 0, 60, 20);

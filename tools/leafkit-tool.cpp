@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "tools/commands.h"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         std::printf("leafkit-tool %s\n", LEAFKIT_VERSION);
         return kCommandDone;
     }
+    plat::headless::KeepFreedMemory();
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const TCommand& command : kCommands) {
         if (command.Name != name) continue;

@@ -13,6 +13,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/backend.h"
 #include "platform/pixelrows.h"
 #include "platform/settingstree.h"
@@ -536,6 +540,17 @@ THeadless& World() {
 }
 
 }  // namespace
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    // Page-sized buffers come from the heap rather than mappings of their own,
+    // and the heap is not trimmed as they go.
+    constexpr int kLargestHeapRequest = 32 * 1024 * 1024;  // glibc's upper limit for the threshold
+    constexpr int kKeptFreeBytes = 256 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapRequest);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+#endif
+}
 
 void Reset(int32_t screenWidth, int32_t screenHeight, uint32_t startTicks) {
     World().Reset(screenWidth, screenHeight, startTicks);

@@ -25,6 +25,12 @@ public:
 
 namespace plat::headless {
 
+// For a process that draws a few images and ends (leafkit-tool): memory that a
+// dropped buffer held is kept by the allocator for the next one, not returned
+// to the system and touched afresh, page by page. Does nothing where the C
+// library has no such setting.
+void KeepFreedMemory();
+
 // Starts (or restarts) the headless backend with an empty world: no windows,
 // no script, the clock at startTicks, the cursor at (0, 0).
 void Reset(int32_t screenWidth = 1024, int32_t screenHeight = 768, uint32_t startTicks = 100000);

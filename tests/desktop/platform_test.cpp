@@ -158,6 +158,51 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     EXPECT_FALSE(plat::WindowExists(w));
 }
 
+// A window whose owner paints it no more (a box that lost activation) keeps
+// its picture when it is mapped again: the server keeps no pixels of its own.
+TEST_F(Desktop, AWindowMappedAgainShowsItsLastPictureWithoutBeingPainted) {
+    constexpr int32_t Left = 260, Top = 210, Width = 120, Height = 90;
+    plat::TWindowId w = plat::CreateWindow(Left, Top, Width, Height);
+    ASSERT_NE(w, 0u);
+    plat::SetBorderless(w, true);
+    plat::SetCaption(w, "Leafkit mapped again");
+    plat::ShowWindow(w);
+    plat::MoveWindow(w, Left, Top);
+    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            const uint32_t value = PatternAt(x, y);
+            uint8_t* p = &pixels[(size_t(Height - 1 - y) * Width + size_t(x)) * 4];  // bottom-up
+            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
+        }
+    const plat::TDeviceContext dc = plat::WindowContext(w);
+    auto wrongPixels = [&] {
+        TScreenshot shot;
+        if (!Server->Screenshot(shot) || shot.Width < Left + Width) return -1;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) wrong += shot.At(Left + x, Top + y) != PatternAt(x, y);
+        return wrong;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        plat::CopyToContext(dc, 0, 0, plat::TPixelView{pixels.data(), Width, Height});
+        return wrongPixels() == 0;
+    }, Patience));
+
+    std::string id = Server->Run("xdotool search --name '^Leafkit mapped again$'").Out;
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(Server->Run("xdotool windowunmap --sync " + id + " windowmap --sync " + id).Status, 0);
+    // Events are taken, but nothing is drawn into the window.
+    EXPECT_TRUE(WaitUntil([&] {
+        TEvent e;
+        while (plat::PollEvent(w, e)) {
+        }
+        return wrongPixels() == 0;
+    }, Patience)) << wrongPixels() << " pixels differ";
+    plat::DestroyWindow(w);
+}
+
 // How the information window waits: only its own events end the wait, the
 // other windows' stay queued, and the process sleeps meanwhile.
 TEST_F(Desktop, AWaitForOneWindowSleepsUntilItsOwnEventOrTheTimeout) {

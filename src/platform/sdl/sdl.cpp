@@ -247,6 +247,7 @@ public:
         if (SDL_Window* window = Find(id)) SDL_DestroyWindow(window);
         NativeWindows.erase(id);
         Gone.erase(id);
+        Pictured.erase(id);
     }
 
     bool ShowWindow(TWindowId id) override {
@@ -341,6 +342,18 @@ public:
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const SDL_Rect area{at.TargetLeft, at.TargetTop, at.Width, at.Height};
         SDL_UpdateWindowSurfaceRects(window, &area, 1);
+        Pictured.insert(id);
+    }
+
+    // The server keeps no window's pixels: a window mapped again, or
+    // uncovered, shows nothing until it is drawn. SDL's framebuffer still holds
+    // what was last shown there, so it goes back at once, also for a window
+    // whose owner no longer paints it (a message box that lost activation
+    // stays on the screen until it is destroyed). A framebuffer a resize
+    // dropped is not sent (SDL refuses it) until it is drawn again.
+    void ShowPictureAgain(TWindowId id) {
+        if (!Pictured.count(id)) return;
+        if (SDL_Window* window = Find(id)) SDL_UpdateWindowSurface(window);
     }
 
     void CaptureMouse(TWindowId id) override { SDL_CaptureMouse(id ? SDL_TRUE : SDL_FALSE); }
@@ -507,7 +520,13 @@ private:
         if (!Find(id)) return;
         switch (e.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: front::Exposed(id); break;
+            ShowPictureAgain(id);
+            front::Exposed(id);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Pictured.erase(id);
+            front::Exposed(id);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: front::Focused(id); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: front::Unfocused(id); break;
         case SDL_WINDOWEVENT_CLOSE: front::Post(TEvent{.Kind = TEventKind::Close, .Window = id}); break;
@@ -556,6 +575,7 @@ private:
 
     std::map<TWindowId, uint64_t> NativeWindows;  // every window of ours, with its X window
     std::set<TWindowId> Gone;                     // destroyed by another client
+    std::set<TWindowId> Pictured;                 // SDL's framebuffer holds what the window last showed
     SDL_Cursor* Arrow = nullptr;
     SDL_Cursor* Hand = nullptr;
 };

@@ -257,8 +257,7 @@ void DecodePicturesOfEveryPage(const TBookHeader& header) {
         if (index >= 0 && index < int64_t(ImageList.size())) ImageList[size_t(index)]->Picture();
     };
     decode(header.BackgroundImage);
-    // Indexed as the reader indexes them: item codes, 16 bits.
-    for (uint32_t digit = 0; digit < kDigits; ++digit) decode(uint16_t(uint32_t(header.DigitImageBase) + digit));
+    for (uint32_t digit = 0; digit < kDigits; ++digit) decode(header.DigitCode(digit));
 }
 
 TPages UnloadedPages(const std::vector<int32_t>& offsets) {

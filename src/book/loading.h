@@ -77,6 +77,9 @@ struct TBookHeader {
 
     // The pixel value left out of glyph images: the three bytes with a fourth of 0.
     uint32_t GlyphKeyPixel() const;
+    // The item code of the picture of a page number's digit (0 to 9): item
+    // codes are 16 bits, so only the low 16 bits of DigitImageBase count.
+    uint16_t DigitCode(uint32_t digit) const { return uint16_t(uint32_t(DigitImageBase) + digit); }
 };
 
 // Reads the 1603 header bytes at the source's position.

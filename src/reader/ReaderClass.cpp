@@ -295,7 +295,7 @@ void TLeafkit::DrawPageNumber(int32_t page, int32_t x, int32_t width) {
     TLine line(TLine::AlignCentre);
     for (char digit : std::to_string(page)) {
         TViewItem item;
-        item.SetCode(uint16_t(uint32_t(header.DigitImageBase) + uint32_t(digit - '0')));
+        item.SetCode(header.DigitCode(uint32_t(digit - '0')));
         item.SetStyle(DigitStyle);
         line.AddItem(item);
     }

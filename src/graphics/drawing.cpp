@@ -18,14 +18,16 @@ void DrawAnchorReference(const TViewItem& item, int32_t dx, int32_t dy) {
     PageSurface->PutText(std::to_string(AnchorList[item.Code].Page), dx, dy);  // in the font selected last
 }
 
+// A space is drawn only to carry its underline.
+bool DrawsSpace(const TStyle& style) { return (style.Font->Flags & TStyleFont::Underline) != 0; }
+
 // Returns false for the characters that are neither drawn nor registered.
 bool DrawCharacter(const TViewItem& item, const TStyle& style, int32_t dx, int32_t dy) {
     if (item.Code == CodeZeroWidth || item.Code == CodeHiddenSpace) return false;
     PageSurface->SelectStyle(item.Style);
     const char c = CharOf(item.Code);
     if (item.Code != CodeSpace) PageSurface->PutText({&c, 1}, dx, dy);
-    // A space is drawn only to carry its underline.
-    if (c == ' ' && (style.Font->Flags & TStyleFont::Underline)) PageSurface->PutText({&c, 1}, dx, dy);
+    if (c == ' ' && DrawsSpace(style)) PageSurface->PutText({&c, 1}, dx, dy);
     return true;
 }
 
@@ -96,7 +98,7 @@ void DrawTextRun(TViewItem* items, const TTextRun& run, int32_t x, int32_t basel
     }
 }
 
-// A space that draws nothing (no underline) and registers nothing (no link)
+// A space that draws nothing (see DrawsSpace) and registers nothing (no link)
 // in the style already selected: DrawItem would only select that style again
 // and ask for its ascent.
 bool IsQuietSpace(const TViewItem& item) {
@@ -104,7 +106,7 @@ bool IsQuietSpace(const TViewItem& item) {
         item.Style != PageSurface->CurrentStyle)
         return false;
     const TStyle& style = StyleOf(item.Style);
-    return style.Kind == KindChar && style.Link.empty() && !(style.Font->Flags & TStyleFont::Underline);
+    return style.Kind == KindChar && style.Link.empty() && !DrawsSpace(style);
 }
 
 }  // namespace

@@ -374,15 +374,9 @@ __m128i BlendTwoPixels(__m128i under, __m128i coverage, __m128i colour) {
     return _mm_srli_epi16(_mm_mulhi_epu16(rounded, _mm_set1_epi16(short(ReciprocalOf255))), ReciprocalShift);
 }
 
-// The four coverage bytes of a block, each for blue, green and red of its
-// pixel and 0 for the fourth byte. A block the glyph does not touch blends to
-// what is there: it is skipped.
-void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
-    uint32_t four;
-    std::memcpy(&four, coverage, 4);
-    if (four == 0) return;
+// Four pixels blended, each byte with its coverage in `spread`.
+void BlendSpread(uint8_t* p, const TBytes16& spread, const TColourLanes& colour) {
     __m128i covered, colourLow, colourHigh;
-    const TBytes16 spread = SpreadCoverage(four) & ColourBytes;
     std::memcpy(&covered, &spread, sizeof covered);
     std::memcpy(&colourLow, &colour.Lanes, sizeof colourLow);
     std::memcpy(&colourHigh, reinterpret_cast<const uint8_t*>(&colour.Lanes) + sizeof colourLow, sizeof colourHigh);
@@ -397,17 +391,11 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
 
 #else
 
-// The four coverage bytes of a block, each for blue, green and red of its
-// pixel and 0 for the fourth byte. A block the glyph does not touch blends to
-// what is there: it is skipped.
-void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
-    uint32_t four;
-    std::memcpy(&four, coverage, 4);
-    if (four == 0) return;
-    const TBytes16 covered = SpreadCoverage(four) & ColourBytes;
+// Four pixels blended, each byte with its coverage in `spread`.
+void BlendSpread(uint8_t* p, const TBytes16& spread, const TColourLanes& colour) {
     TBytes16 under;
     std::memcpy(&under, p, 16);
-    TWords16 a = __builtin_convertvector(covered, TWords16);
+    TWords16 a = __builtin_convertvector(spread, TWords16);
     TWords16 blended = colour.Lanes * a + __builtin_convertvector(under, TWords16) * (255 - a);
     ScaleBlendSum(blended);
     TBytes16 result = __builtin_convertvector(blended, TBytes16);
@@ -415,6 +403,16 @@ void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes&
 }
 
 #endif
+
+// The four coverage bytes of a block, each for blue, green and red of its
+// pixel and 0 for the fourth byte. A block the glyph does not touch blends to
+// what is there: it is skipped.
+void BlendBlockOfPixels(uint8_t* p, const uint8_t* coverage, const TColourLanes& colour) {
+    uint32_t four;
+    std::memcpy(&four, coverage, 4);
+    if (four == 0) return;
+    BlendSpread(p, SpreadCoverage(four) & ColourBytes, colour);
+}
 
 // Rows of whole blocks, padding included; the caller makes sure the padded
 // rows lie inside the buffer.

@@ -222,19 +222,6 @@ void ExerciseDecoder(std::span<const uint8_t> input) {
     ExerciseReader(DecoderBook(section, input.subspan(1)));
 }
 
-namespace {
-
-std::string JoinedPath(const plat::settings::TSection& section) {
-    std::string path;
-    for (const std::string& piece : section.Path) {
-        if (!path.empty()) path += '\\';
-        path += piece;
-    }
-    return path;
-}
-
-}  // namespace
-
 bool ExerciseSettingsStore(std::span<const uint8_t> file) {
     namespace settings = plat::settings;
     const std::optional<settings::TTree> tree = settings::Parse(file);
@@ -245,6 +232,6 @@ bool ExerciseSettingsStore(std::span<const uint8_t> file) {
     if (!again || *again != *tree) return false;
     for (const settings::TSection& section : tree->Sections)
         for (const settings::TValue& value : section.Values)
-            if (tree->Read(JoinedPath(section), value.Name) != value.Text) return false;
+            if (tree->Read(settings::JoinPath(section.Path), value.Name) != value.Text) return false;
     return true;
 }

@@ -31,16 +31,6 @@ std::string Folded(std::string_view name) {
     return folded;
 }
 
-// A path in one case, its pieces joined (no piece holds a backslash).
-std::string FoldedPath(const std::vector<std::string>& path) {
-    std::string folded;
-    for (const std::string& piece : path) {
-        folded += PathSeparator;
-        folded += Folded(piece);
-    }
-    return folded;
-}
-
 bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const std::string& x, const std::string& y) {
                return SameName(x, y);
@@ -137,6 +127,15 @@ std::vector<std::string> SplitPath(std::string_view section) {
     return pieces;
 }
 
+std::string JoinPath(const std::vector<std::string>& pieces) {
+    std::string path;
+    for (const std::string& piece : pieces) {
+        if (!path.empty()) path += PathSeparator;
+        path += piece;
+    }
+    return path;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return UpperCase(uint8_t(x)) == UpperCase(uint8_t(y));
@@ -213,7 +212,7 @@ std::optional<TTree> Parse(std::span<const uint8_t> bytes) {
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 2) return std::nullopt;
             std::optional<std::vector<std::string>> path = ParseHeader(line.substr(1, line.size() - 2));
-            if (!path || !sectionsSeen.insert(FoldedPath(*path)).second) return std::nullopt;
+            if (!path || !sectionsSeen.insert(Folded(JoinPath(*path))).second) return std::nullopt;
             tree.Sections.push_back(TSection{std::move(*path), {}});
             current = &tree.Sections.back();
             namesSeen.clear();

@@ -19,6 +19,9 @@ namespace plat::settings {
 // The pieces of a section path; empty pieces (doubled, leading or trailing
 // backslashes) are dropped, so "" and "\" both name the root.
 std::vector<std::string> SplitPath(std::string_view section);
+// The section path of the pieces, which hold no backslash: what SplitPath
+// splits back into them.
+std::string JoinPath(const std::vector<std::string>& pieces);
 // Names compare as the registry compares them: letters of Windows-1252 in
 // either case are the same.
 bool SameName(std::string_view a, std::string_view b);

@@ -11,11 +11,7 @@ source scripts/lib/debsrc.sh
 deps=${1:-build-windows-deps}
 
 # Wine runs 32-bit programs with the 32-bit libraries of the i386 architecture.
-if ! has_i386; then
-  echo "setup-windows: adding the i386 architecture"
-  as_root dpkg --add-architecture i386
-  apt_update
-fi
+if add_i386; then apt_update; fi
 install_missing "${windows_packages[@]}"
 
 # The library's own sources as Debian ships them, patched; kept between runs.

@@ -43,6 +43,15 @@ has_i386() {
   dpkg --print-foreign-architectures | grep -qx i386
 }
 
+# add_i386: makes dpkg take i386 packages; true when it had to, and the
+# package lists want refreshing then.
+add_i386() {
+  has_i386 && return 1
+  echo "setup: adding the i386 architecture"
+  # Called as a condition, where errors do not end the script: said here.
+  as_root dpkg --add-architecture i386 || { echo "setup: dpkg cannot add the i386 architecture" >&2; exit 1; }
+}
+
 # install_missing PACKAGE...: installs with apt-get the Debian packages that
 # are not installed yet.
 install_missing() {
@@ -80,11 +89,7 @@ windows_packages=(
 # source entries first (needs debsrc.sh).
 install_all_packages() {
   local sources_added=
-  if ! has_i386; then
-    echo "setup: adding the i386 architecture"
-    as_root dpkg --add-architecture i386
-    sources_added=1
-  fi
+  if add_i386; then sources_added=1; fi
   if ! has_source_entries; then
     write_source_entries
     sources_added=1

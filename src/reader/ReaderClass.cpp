@@ -46,7 +46,7 @@ constexpr int32_t ThumbFirstRow = 3;
 constexpr uint32_t SpaceRepeatMs = 10000;
 constexpr uint16_t DigitStyle = 2;
 constexpr TPixel White = 0xFFFFFF;
-constexpr TPixel Black = 0;  // also the overlay's "no picture"
+constexpr TPixel Black = 0;
 
 // The page images are allocated at the book's size: a damaged header must not
 // ask for images the machine cannot hold, nor for a spread without a half.
@@ -76,7 +76,6 @@ void OutlineWithin(tview& image, const TPixelRect& part, int32_t x1, int32_t y1,
     fill(x1, y1, x2, y1);
     fill(x1, y2, x2, y2);
 }
-
 
 }  // namespace
 

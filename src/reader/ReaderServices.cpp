@@ -83,10 +83,8 @@ void TLeafkit::CloseInfoWindow() {
     CloseWindow(std::exchange(InfoWindow, nullptr));
 }
 
-// With the book's callbacks not connected yet, a page past the end leaves the
-// first page current and shows nothing.
 // Before the book's callbacks are connected: the window is laid out and drawn
-// for this page only.
+// for this page only, and a page past the end leaves the first page current.
 void TLeafkit::RestoreLastPage() {
     if (Mode != TReaderMode::Reading) {
         if (OpeningPage > 0 && OpeningPage < int32_t(Book->Pages.size())) Book->GoToPage(OpeningPage);

@@ -3,7 +3,8 @@
 // keeps the view a turn leaves, each packed as what differs from the clean
 // page. A turn shows its view by unpacking it into the spare image and
 // exchanging pixels and item maps; the view it leaves stays whole in the
-// spare until the reader waits again, when it is packed and the spare dropped. A kept view is a cache: the book holds its pages only
+// spare until the reader waits again, when it is packed and the spare
+// dropped. A kept view is a cache: the book holds its pages only
 // once it is shown, its decoding refusals are reported when it is shown, and
 // it is used only when drawing now would give exactly it (the same page,
 // images, styles and glyph settings, and a text state it did not depend on or

@@ -22,12 +22,33 @@ int32_t TilesFor(int32_t pixels) { return int32_t((int64_t(pixels) + TOverlay::T
 void TClickMap::Allocate(int32_t width, int32_t height) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
-    Cells.assign(size_t(Width) * size_t(Height), 0);
+    TilesAcross = int32_t((int64_t(Width) + TileSide - 1) / TileSide);
+    const size_t tiles = size_t(TilesAcross) * size_t((int64_t(Height) + TileSide - 1) / TileSide);
+    Tiles.clear();
+    Tiles.shrink_to_fit();
+    Tiles.resize(tiles);
 }
 
 uint8_t TClickMap::Cell(uint16_t group, uint8_t id) {
     if (group > MaxGroup || id > MaxId) throw std::logic_error("a control group or id past what the click map holds");
     return uint8_t(id << kIdShift | group);
+}
+
+TClickMap::TTile& TClickMap::HeldTile(size_t index) {
+    std::unique_ptr<TTile>& tile = Tiles[index];
+    if (!tile) tile = std::make_unique<TTile>();  // value-initialised: every cell 0
+    return *tile;
+}
+
+void TClickMap::FillRun(int32_t y, int32_t x, int32_t count, uint8_t cell) {
+    const size_t rowOfTiles = size_t(y / TileSide) * size_t(TilesAcross);
+    const size_t rowInTile = size_t(y % TileSide) * TileSide;
+    for (int32_t end = x + count; x < end;) {
+        const int32_t inTile = x % TileSide;
+        const int32_t n = std::min(end - x, TileSide - inTile);
+        std::fill_n(HeldTile(rowOfTiles + size_t(x / TileSide)).begin() + ptrdiff_t(rowInTile) + inTile, n, cell);
+        x += n;
+    }
 }
 
 void TClickMap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t group, uint8_t id) {
@@ -36,25 +57,31 @@ void TClickMap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_
     y1 = std::max(y1, 0);
     x2 = std::min(x2, Width - 1);
     y2 = std::min(y2, Height - 1);
-    for (int32_t y = y1; y <= y2 && x1 <= x2; ++y)
-        std::fill_n(Cells.begin() + ptrdiff_t(size_t(y) * size_t(Width) + size_t(x1)), x2 - x1 + 1, cell);
+    for (int32_t y = y1; y <= y2 && x1 <= x2; ++y) FillRun(y, x1, x2 - x1 + 1, cell);
 }
 
 void TClickMap::FillTriangle(int32_t x0, int32_t y0, int32_t xl, int32_t xr, int32_t y1, uint16_t group, uint8_t id) {
     const uint8_t cell = Cell(group, id);
-    ForEachTriangleRun(Width, Height, x0, y0, xl, xr, y1, [&](int32_t y, int32_t x, int32_t count) {
-        std::fill_n(Cells.begin() + ptrdiff_t(size_t(y) * size_t(Width) + size_t(x)), count, cell);
-    });
+    ForEachTriangleRun(Width, Height, x0, y0, xl, xr, y1,
+                       [&](int32_t y, int32_t x, int32_t count) { FillRun(y, x, count, cell); });
 }
 
 uint8_t TClickMap::At(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
-    return Cells[size_t(y) * size_t(Width) + size_t(x)];
+    const TTile* tile = Tiles[size_t(y / TileSide) * size_t(TilesAcross) + size_t(x / TileSide)].get();
+    return tile ? (*tile)[size_t(y % TileSide) * TileSide + size_t(x % TileSide)] : 0;
 }
 
 uint16_t TClickMap::GroupAt(int32_t x, int32_t y) const { return At(x, y) & kGroupMask; }
 
 uint8_t TClickMap::IdAt(int32_t x, int32_t y) const { return uint8_t(At(x, y) >> kIdShift); }
+
+size_t TClickMap::HeldBytes() const {
+    size_t bytes = Tiles.capacity() * sizeof(Tiles[0]);
+    for (const auto& tile : Tiles)
+        if (tile) bytes += sizeof(TTile);
+    return bytes;
+}
 
 // ---- The overlay
 

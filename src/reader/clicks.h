@@ -2,9 +2,11 @@
 // in which every control's area holds its id and group (0 where there is no
 // control), so that finding the control under a point is one read whatever
 // the shape of its area; the overlay holding the controls' pictures; and each
-// group's bounding rectangle, the part of the page its fade redraws.
+// group's bounding rectangle, the part of the page its fade redraws. Controls
+// lie along the edges, so both keep only the square tiles something reached.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,11 +18,13 @@ struct TClickRect {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// One byte a pixel: the id in the high half, the group in the low half.
+// One byte a pixel: the id in the high half, the group in the low half. Held
+// in square tiles, only those a fill reached; a tile not held is 0 throughout.
 class TClickMap {
 public:
     static constexpr uint16_t MaxGroup = 15;
     static constexpr uint8_t MaxId = 15;
+    static constexpr int32_t TileSide = 32;
 
     // Every cell 0.
     void Allocate(int32_t width, int32_t height);
@@ -30,15 +34,23 @@ public:
     void FillTriangle(int32_t x0, int32_t y0, int32_t xl, int32_t xr, int32_t y1, uint16_t group, uint8_t id);
     uint16_t GroupAt(int32_t x, int32_t y) const;  // 0 outside the map
     uint8_t IdAt(int32_t x, int32_t y) const;      // 0 outside the map
+    // Bytes the table of tiles and the tiles held take.
+    size_t HeldBytes() const;
 
     int32_t Width = 0;
     int32_t Height = 0;
 
 private:
+    using TTile = std::array<uint8_t, size_t(TileSide) * TileSide>;  // rows from the top
+
     uint8_t At(int32_t x, int32_t y) const;
     static uint8_t Cell(uint16_t group, uint8_t id);
+    // Sets `count` cells of row y from x on, all within the map.
+    void FillRun(int32_t y, int32_t x, int32_t count, uint8_t cell);
+    TTile& HeldTile(size_t index);
 
-    std::vector<uint8_t> Cells;  // rows from the top
+    int32_t TilesAcross = 0;
+    std::vector<std::unique_ptr<TTile>> Tiles;  // rows of tiles from the top
 };
 
 // The controls' pictures, 0 meaning no picture: never blended onto the page.

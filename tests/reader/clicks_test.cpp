@@ -95,39 +95,65 @@ TEST(Overlay, GivesThePixelsAndRecordsOfAWholeImage) {
     EXPECT_EQ(overlay.GetPixel(kWidth - 10, kHeight - 10), 0u);
 }
 
-// The click map fills the rows FillTriangle fills, whatever part of the
-// triangle lies outside it, and reads 0 outside itself.
-TEST(ClickMap, TrianglesAndBoxesAsOnAWholeImage) {
+// The click map fills the rows FillTriangle and FillRect fill on a whole
+// image, whatever part of a shape lies outside it or across its tiles, later
+// fills covering earlier ones, and reads 0 outside itself.
+TEST(ClickMap, HoldsTheCellsOfAWholeImage) {
+    constexpr int32_t side = TClickMap::TileSide;
     const struct {
-        int32_t X0, Y0, Xl, Xr, Y1;
-    } triangles[] = {
-        {1, kHeight - 60, 1, 60, kHeight - 1},
-        {kWidth - 1, kHeight - 60, kWidth - 60, kWidth - 1, kHeight - 1},
-        {10, -20, -40, 160, 30},
-        {5, 5, 0, 9, 5},
+        bool Triangle;  // apex (A, B), base row D from C to E; else the box from (A, B) to (C, D)
+        int32_t A, B, C, D, E;
+        uint16_t Group;
+        uint8_t Id;
+    } steps[] = {
+        {true, 1, kHeight - 60, 1, 60, kHeight - 1, 3, 1},
+        {true, kWidth - 1, kHeight - 60, kWidth - 60, kWidth - 1, kHeight - 1, 4, 2},
+        {true, 10, -20, -40, 160, 30, 6, 3},
+        {true, 5, 5, 0, 9, 5, 7, 4},
+        {false, -4, 2, 7, 5, 0, 5, 15},
+        {false, side - 1, side - 1, side, side, 0, 15, 15},
+        {false, kWidth - 3, 0, kWidth + 10, kHeight + 10, 0, 9, 8},
+        {false, 40, 20, 50, 25, 0, 0, 0},
+        {false, INT_MIN, side + 1, INT_MAX, side + 1, 0, 2, 6},
+        {false, 20, 10, 10, 20, 0, 1, 1},
     };
-    for (const auto& t : triangles) {
-        TClickMap map;
-        map.Allocate(kWidth, kHeight);
-        TXif image(kWidth, kHeight, false);
-        image.Clear(0);
-        map.FillTriangle(t.X0, t.Y0, t.Xl, t.Xr, t.Y1, 3, 1);
-        FillTriangle(image, t.X0, t.Y0, t.Xl, t.Xr, t.Y1, 1);
-        map.FillRect(-4, 2, 7, 5, 5, 15);
-        image.FillRect(-4, 2, 7, 5, 2);
+    TClickMap map;
+    map.Allocate(kWidth, kHeight);
+    EXPECT_EQ(map.HeldBytes(), size_t(5 * 3) * sizeof(void*)) << "a new map holds no tile";
+    TXif whole(kWidth, kHeight, false);
+    whole.Clear(0);
+    for (const auto& step : steps) {
+        const TPixel cell = TPixel(step.Id) << 4 | step.Group;
+        if (step.Triangle) {
+            map.FillTriangle(step.A, step.B, step.C, step.E, step.D, step.Group, step.Id);
+            FillTriangle(whole, step.A, step.B, step.C, step.E, step.D, cell);
+        } else {
+            map.FillRect(step.A, step.B, step.C, step.D, step.Group, step.Id);
+            whole.FillRect(step.A, step.B, step.C, step.D, cell);
+        }
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
-                const TPixel expected = image.GetPixel(x, y);
-                ASSERT_EQ(map.GroupAt(x, y), expected == 1 ? 3 : expected == 2 ? 5 : 0) << x << "," << y;
-                ASSERT_EQ(map.IdAt(x, y), expected == 1 ? 1 : expected == 2 ? 15 : 0) << x << "," << y;
+                const TPixel expected = whole.GetPixel(x, y);
+                ASSERT_EQ(map.GroupAt(x, y), expected & 15) << x << ", " << y << " after the step at " << step.A;
+                ASSERT_EQ(map.IdAt(x, y), expected >> 4) << x << ", " << y << " after the step at " << step.A;
             }
-        for (auto [x, y] : {std::pair{-1, 3}, std::pair{3, -1}, std::pair{kWidth, 3}, std::pair{3, kHeight}})
-            EXPECT_EQ(map.GroupAt(x, y), 0) << x << "," << y;
     }
-    TClickMap map;
-    map.Allocate(4, 4);
-    EXPECT_THROW(map.FillRect(0, 0, 1, 1, TClickMap::MaxGroup + 1, 1), std::logic_error);
-    EXPECT_THROW(map.FillRect(0, 0, 1, 1, 1, TClickMap::MaxId + 1), std::logic_error);
+    for (auto [x, y] : {std::pair{-1, 3}, std::pair{3, -1}, std::pair{kWidth, 3}, std::pair{3, kHeight}})
+        EXPECT_EQ(map.GroupAt(x, y), 0) << x << "," << y;
+
+    TClickMap one;
+    one.Allocate(kWidth, kHeight);
+    one.FillRect(side + 2, side + 2, side + 3, side + 3, 1, 1);
+    EXPECT_EQ(one.HeldBytes(), size_t(side * side) + size_t(5 * 3) * sizeof(void*)) << "a box holds its one tile";
+    EXPECT_EQ(one.GroupAt(side, side), 0);
+    EXPECT_EQ(one.GroupAt(side + 3, side + 3), 1);
+    one.Allocate(kWidth, kHeight);
+    EXPECT_EQ(one.GroupAt(side + 3, side + 3), 0) << "a map allocated again is empty";
+
+    TClickMap map4;
+    map4.Allocate(4, 4);
+    EXPECT_THROW(map4.FillRect(0, 0, 1, 1, TClickMap::MaxGroup + 1, 1), std::logic_error);
+    EXPECT_THROW(map4.FillRect(0, 0, 1, 1, 1, TClickMap::MaxId + 1), std::logic_error);
 }
 
 }  // namespace

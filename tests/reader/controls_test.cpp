@@ -160,6 +160,8 @@ TEST_F(Controls, TheCornersAreTrianglesAndTheSliderAStripAtTheRightEdge) {
     EXPECT_EQ(FindClickRect(kNext)->Top, bottom + 1) << "the next corner's highlight starts below the slider";
     EXPECT_EQ(ControlOverlay.GetPixel(1, kHeight - 2), PrevCornerImage.GetPixel(0, 46));
     EXPECT_EQ(ControlOverlay.GetPixel(678, kHeight - 2), NextCornerImage.GetPixel(46, 46));
+    EXPECT_LT(ClickMap.HeldBytes(), size_t(ClickMap.Width) * size_t(ClickMap.Height) / 3)
+        << "the click map holds the tiles along the controls, not a byte for every pixel";
 }
 
 TEST_F(Controls, AWidthChangeBuildsTheControlsForTheNewWidth) {

@@ -35,6 +35,5 @@ const TXif& TImageItem::Picture() const {
         throw TBookError(error.Where(), StreamAt + error.Offset(), error.What());
     }
     Decoded = std::move(picture);
-    std::vector<uint8_t>().swap(Stream);
     return *Decoded;
 }

@@ -17,11 +17,15 @@ public:
     // pixels are kept compressed. A damaged record raises TBookError.
     static std::unique_ptr<TImageItem> Create(TFile& stream);
 
-    // The picture, decompressed the first time it is asked for (plain memory,
-    // no drawing context). Pixels that do not decompress to exactly its size
-    // raise TBookError, at this call and at every later one, with the offset
-    // in the images block that reading them at once would have given.
+    // The picture, decompressed when it is asked for and not held (plain
+    // memory, no drawing context). Pixels that do not decompress to exactly
+    // its size raise TBookError, at this call and at every later one, with the
+    // offset in the images block that reading them at once would have given.
     const TXif& Picture() const;
+    // Lets go of the decompressed picture, which the next Picture() decodes
+    // again from the stream, to the same pixels.
+    void ReleasePicture() { Decoded.reset(); }
+    bool PictureHeld() const { return Decoded != nullptr; }
     int32_t Width() const { return Sizes.Width; }
     int32_t Height() const { return Sizes.Height; }
 
@@ -31,8 +35,7 @@ public:
 private:
     TImageStreamSizes Sizes;
     int64_t StreamAt = 0;  // where the image stream starts in the images block
-    // The image stream as stored, until the picture is decoded from it.
-    mutable std::vector<uint8_t> Stream;
+    std::vector<uint8_t> Stream;  // the image stream as stored
     mutable std::unique_ptr<TXif> Decoded;
 };
 

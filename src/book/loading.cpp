@@ -54,6 +54,13 @@ uint32_t TBookHeader::GlyphKeyPixel() const {
     return uint32_t(GlyphKeyColour[0]) | uint32_t(GlyphKeyColour[1]) << 8 | uint32_t(GlyphKeyColour[2]) << 16;
 }
 
+std::array<int64_t, 11> TBookHeader::PicturesOfEveryPage() const {
+    std::array<int64_t, 11> pictures{};
+    pictures[0] = BackgroundImage;
+    for (uint32_t digit = 0; digit < 10; ++digit) pictures[digit + 1] = DigitCode(digit);
+    return pictures;
+}
+
 namespace {
 
 std::string ReadHeaderText(TRecordReader& reader, int32_t at, const char* field) {
@@ -247,17 +254,12 @@ void ReadImages(TFile& content) {
     for (int32_t i = 0; i < count; ++i) ImageList.push_back(TImageItem::Create(content));
 }
 
-constexpr uint32_t kDigits = 10;
-
 // The background tile and the page number's digits are drawn with every page:
 // they are decompressed at once, so that a damaged one refuses the book. The
 // others wait for the first page that shows them.
 void DecodePicturesOfEveryPage(const TBookHeader& header) {
-    auto decode = [](int64_t index) {
+    for (const int64_t index : header.PicturesOfEveryPage())
         if (index >= 0 && index < int64_t(ImageList.size())) ImageList[size_t(index)]->Picture();
-    };
-    decode(header.BackgroundImage);
-    for (uint32_t digit = 0; digit < kDigits; ++digit) decode(header.DigitCode(digit));
 }
 
 TPages UnloadedPages(const std::vector<int32_t>& offsets) {

@@ -80,6 +80,9 @@ struct TBookHeader {
     // The item code of the picture of a page number's digit (0 to 9): item
     // codes are 16 bits, so only the low 16 bits of DigitImageBase count.
     uint16_t DigitCode(uint32_t digit) const { return uint16_t(uint32_t(DigitImageBase) + digit); }
+    // The pictures drawn with every page, the background tile first, then the
+    // digits 0 to 9; an index may be past the book's pictures, or -1.
+    std::array<int64_t, 11> PicturesOfEveryPage() const;
 };
 
 // Reads the 1603 header bytes at the source's position.

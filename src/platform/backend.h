@@ -128,6 +128,7 @@ public:
     // ---- Services
     // Called only with links that passed the safety check.
     virtual bool OpenExternal(std::string_view) { return false; }
+    virtual void ReturnFreeMemory() {}
     virtual TTextLayer& Text();
     // Zeroed memory of width x height pixels (never none, even for 0 x 0),
     // aligned for vector code; the default is plain memory.

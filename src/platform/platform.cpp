@@ -508,6 +508,8 @@ void PostQuit() { Front().Queue.Push(TEvent{.Kind = TEventKind::Quit}); }
 
 bool OpenExternal(std::string_view link) { return IsSafeLink(link) && Backend0().OpenExternal(link); }
 
+void ReturnFreeMemory() { Backend0().ReturnFreeMemory(); }
+
 std::optional<std::string> ReadSettingValue(std::string_view section, std::string_view name) {
     return Backend0().Settings().Read(section, name);
 }

@@ -284,6 +284,12 @@ std::string_view DevelopmentBookPath();
 // are refused. Returns whether the opener was started.
 bool OpenExternal(std::string_view link);
 
+// Gives the system back the memory the program freed but still holds (the
+// heap keeps freed blocks that lie below blocks in use); for a moment when
+// much was just let go. Nothing on the headless platform, which keeps freed
+// memory for the next buffers, nor on Windows.
+void ReturnFreeMemory();
+
 // ---- Settings
 
 // Per-user text values that survive restarts, in sections: a section is a

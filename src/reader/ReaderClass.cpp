@@ -223,6 +223,7 @@ void TLeafkit::Render() {
     TCachedView* prepared = turn == TTurn::Next ? &Ahead : turn == TTurn::Previous ? &Behind : nullptr;
     if (!prepared || !AdoptView(*prepared)) DrawCurrentView();
     LeftContent.clear();
+    MemorySettled = false;
     NeedsCompose = true;
     Paint();
 }

@@ -288,6 +288,7 @@ private:
     bool Usable(const TCachedView& view, int32_t page) const;
     TViewKey CurrentKey() const;
     void DropCachedViews();
+    void SettleMemory();
 
     TCachedView Ahead, Behind;  // the views of the next and the previous turn
     // The page-sized image views are drawn into and unpacked into to be
@@ -300,6 +301,8 @@ private:
     std::vector<TViewPage> LeftContent;
     TTurn Turning = TTurn::None;
     uint64_t ImagesGeneration = 0;
+    // What the last drawing left was let go once every view was prepared.
+    bool MemorySettled = false;
 
     // Loads the book from BookSource or the attached book; a damaged book, or
     // one whose pages the window cannot hold, raises TBookError.

@@ -230,6 +230,18 @@ void TLeafkit::PrepareMissing(TCachedView& view, int32_t page) {
     PrepareView(view, page);
 }
 
+// Once a drawing's views are all prepared, the pictures that no page or view
+// holds are let go (the next page to show one decodes it again), and so is
+// the heap the drawing and the turn freed.
+void TLeafkit::SettleMemory() {
+    std::vector<const TLines*> held;
+    for (const TCachedView* view : {&Ahead, &Behind})
+        for (const TViewPage& page : view->Content) held.push_back(&page.Content.Lines);
+    for (const TViewPage& page : LeftContent) held.push_back(&page.Content.Lines);
+    Book->ReleaseUnusedPictures(held);
+    MemorySettled = true;
+}
+
 // The next turn's view first; the previous turn's only while nothing waits.
 // A tool listening to the item map sees only the views it asks for.
 void TLeafkit::Idle() {
@@ -243,6 +255,7 @@ void TLeafkit::Idle() {
         // Every view packed, the image they were drawn in is not kept.
         PackSpareView();
         Spare.reset();
+        if (!MemorySettled) SettleMemory();
     } catch (const std::exception&) {
         DropCachedViews();  // a cache: what could not be prepared is drawn when asked for
     }

@@ -5,6 +5,7 @@
 #include "book/bookstyle.h"
 #include "book/imageclass.h"
 #include "book/content_fixtures.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -204,6 +205,72 @@ TEST(LoadBook, DamagedSectionsRaiseBookError) {
         TBook book;
         EXPECT_THROW(LoadFromBytes(book, bytes), TBookError);
     }
+}
+
+// ---- Decoded pictures
+
+// Pictures 1 to 3 shown on pages 0 to 2, the background tile picture 0, the
+// digits pictures 4 on (only 4 exists).
+TBookDescription PicturedBook() {
+    TBookDescription description = PagedBook(3, 30, 30, 1);
+    description.Header.BackgroundImage = 0;
+    description.Header.DigitImageBase = 4;
+    for (uint32_t i = 0; i < 5; ++i) description.Images.push_back({2, 2, 2, 0, {i, 0x100 * i, 0x10000 * i, 0x10101 * i}});
+    constexpr uint16_t kPictureStyle = 1;
+    for (uint16_t page = 0; page < 3; ++page) description.Pages[page].Lines[0].Items = {{uint16_t(page + 1), kPictureStyle}};
+    return description;
+}
+
+std::vector<bool> HeldPictures() {
+    std::vector<bool> held;
+    for (const auto& image : ImageList) held.push_back(image->PictureHeld());
+    return held;
+}
+
+// A picture is let go unless a loaded page, lines the caller holds or every
+// page shows it; decoded again, it has the same pixels.
+TEST(Pictures, AreHeldOnlyWhileAPageShowsThemAndDecodeAgainToTheSamePixels) {
+    TBook book;
+    LoadDescription(book, PicturedBook());
+    std::vector<std::vector<TPixel>> first;
+    for (const auto& image : ImageList) first.push_back(PixelsOf(image->Picture()));
+    TLines detached;
+    std::string refusal;
+    ASSERT_TRUE(book.DecodeDetached(2, detached, refusal));
+
+    const struct {
+        int32_t Shown;  // -1: no page loaded
+        bool HoldDetached;  // the caller holds page 2's lines
+        std::vector<bool> Held;
+    } cases[] = {
+        {0, false, {true, true, false, false, true}},
+        {1, true, {true, false, true, true, true}},
+        {-1, false, {true, false, false, false, true}},
+        {-1, true, {true, false, false, true, true}},
+        {2, false, {true, false, false, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.Shown << (c.HoldDetached ? ", detached lines held" : ""));
+        for (const auto& image : ImageList) image->Picture();
+        for (TPage& page : book.Pages) page.ReleaseContent();
+        if (c.Shown >= 0) {
+            book.GoToPage(c.Shown);
+            ASSERT_NE(book.CurrentContent(), nullptr);
+        }
+        book.ReleaseUnusedPictures(c.HoldDetached ? std::vector<const TLines*>{&detached} : std::vector<const TLines*>{});
+        EXPECT_EQ(HeldPictures(), c.Held);
+        for (size_t i = 0; i < ImageList.size(); ++i) EXPECT_EQ(PixelsOf(ImageList[i]->Picture()), first[i]) << i;
+    }
+
+    // A page decoded again decodes the pictures it shows.
+    book.GoToPage(0);
+    for (TPage& page : book.Pages) page.ReleaseContent();
+    book.ReleaseUnusedPictures({});
+    ASSERT_FALSE(ImageList[1]->PictureHeld());
+    book.GoToPage(1);
+    book.GoToPage(0);
+    ASSERT_NE(book.CurrentContent(), nullptr);
+    EXPECT_TRUE(ImageList[1]->PictureHeld());
 }
 
 }  // namespace

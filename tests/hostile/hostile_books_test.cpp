@@ -371,13 +371,17 @@ TEST_F(HostileBook, ADamagedPictureRefusesOnlyThePagesThatShowIt) {
         ASSERT_NE(atOnce, "");
 
         ASSERT_FALSE(Load(Book, bytes).Error);
-        for (int32_t page : {0, 1, 2, 3, 1}) {
+        // Pictures let go between the turns are decoded again by the pages that show them.
+        for (int32_t page : {0, 1, 2, 3, 1, 3, 2}) {
             SCOPED_TRACE(page);
             Book.PageError.clear();
             Book.GoToPage(page);
             const bool refused = page == 1 || page == 2;
             EXPECT_EQ(Book.CurrentContent()->Lines.empty(), refused);
             EXPECT_EQ(Book.PageError, refused ? "page " + std::to_string(page) + ": " + atOnce : "");
+            Book.ReleaseUnusedPictures({});
+            EXPECT_EQ(ImageList[0]->PictureHeld(), page == 3);
+            EXPECT_FALSE(ImageList[1]->PictureHeld());
         }
         // The digits' pictures are the item codes base + 0 to 9, in 16 bits: -8 + 9 is picture 1.
         for (const auto& [background, digits] : {std::pair{1, kNoDigits}, std::pair{-1, -8}}) {

@@ -21,6 +21,7 @@
 #include "base/regstuff.h"
 #include "book/anchorz.h"
 #include "book/bookstyle.h"
+#include "book/imageclass.h"
 #include "reader/reader_session.h"
 
 namespace reader_test {
@@ -351,6 +352,35 @@ TEST_F(PreparedViews, ASinglePageBookShowsTheSameAsEverWhateverWasPrepared) {
 TEST_F(PreparedViews, RefusalsAreReportedWhenTheirViewIsShown) {
     ExpectSameSessions(WithDamagedPage(RichBook(true, 12), 6), TurnEverywhere(7, 7));
     ExpectSameSessions(WithDamagedPage(RichBook(false, 9), 4), TurnEverywhere(9, 9));
+}
+
+// Once the views of a turn are prepared, a picture that neither the pages
+// shown nor the prepared views show is let go, and decoded again, to the same
+// pixels, by the page that shows it next.
+TEST_F(PreparedViews, APictureNoViewShowsIsLetGoAndDecodedAgainWhenShown) {
+    TBookDescription book = RichBook(false, 9);
+    const uint16_t coverPicture = uint16_t(book.Images.size());
+    book.Images.push_back(Filled(40, 30, 30, 0x8030C0));
+    book.Pages[0].Lines.push_back(Line(0, {{coverPicture, kPictureStyle}}));
+    const std::vector<uint8_t> bytes = WriteBook(book);
+
+    Restart();
+    hl::Key(plat::KeyEnter);  // the welcome box
+    Reader = NewWindow<TLeafkit>(MemorySource(bytes), TReaderMode::Reading, TDrawing::Fast);
+    Reader->Show();
+    ASSERT_TRUE(RunScript());
+    EXPECT_TRUE(ImageList[coverPicture]->PictureHeld()) << "the cover shows it";
+    for (int i = 0; i < 4; ++i) hl::Key(plat::KeyDown);
+    ASSERT_TRUE(RunScript());
+    ASSERT_EQ(Reader->Book->CurrentPage(), 4);
+    EXPECT_FALSE(ImageList[coverPicture]->PictureHeld()) << "pages 3 to 5 do not show it";
+    for (uint16_t kept : {kTile, kFirstDigit, kStripe, kPicture}) EXPECT_TRUE(ImageList[kept]->PictureHeld()) << kept;
+    for (int i = 0; i < 4; ++i) hl::Key(plat::KeyUp);
+    ASSERT_TRUE(RunScript());
+    EXPECT_TRUE(ImageList[coverPicture]->PictureHeld());
+    Close();
+
+    ExpectSameSessions(bytes, TurnEverywhere(9, 3));
 }
 
 TEST_F(PreparedViews, TheBundledBookShowsTheSameAsEverWhateverWasPrepared) {

@@ -415,6 +415,8 @@ public:
     }
 
     bool OpenExternal(std::string_view link) override { return posix::SpawnOpener(link); }
+    // Free pages anywhere in the heap, not only at its top as glibc's own trimming.
+    void ReturnFreeMemory() override { malloc_trim(0); }
 
     TSettingsStore& Settings() override { return SystemSettings(); }
     TPrintService& Printing() override { return SystemPrinting(); }

@@ -239,6 +239,7 @@ void TLeafkit::SettleMemory() {
         for (const TViewPage& page : view->Content) held.push_back(&page.Content.Lines);
     for (const TViewPage& page : LeftContent) held.push_back(&page.Content.Lines);
     Book->ReleaseUnusedPictures(held);
+    plat::ReturnFreeMemory();
     MemorySettled = true;
 }
 

@@ -160,6 +160,19 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
 
 // A window whose owner paints it no more (a box that lost activation) keeps
 // its picture when it is mapped again: the server keeps no pixels of its own.
+// The value of a variable before any test started the backend; none is "(none)".
+std::string VariableAtStart(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "(none)";
+}
+const std::string ComposeFileAtStart = VariableAtStart("XCOMPOSEFILE");
+
+// The backend starts X's input method without a compose table, and leaves the
+// variable that names one as it was, for the programs the reader starts.
+TEST_F(Desktop, TheComposeFileVariableIsLeftAsTheProgramFoundIt) {
+    EXPECT_EQ(VariableAtStart("XCOMPOSEFILE"), ComposeFileAtStart);
+}
+
 TEST_F(Desktop, AWindowMappedAgainShowsItsLastPictureWithoutBeingPainted) {
     constexpr int32_t Left = 260, Top = 210, Width = 120, Height = 90;
     plat::TWindowId w = plat::CreateWindow(Left, Top, Width, Height);

@@ -163,6 +163,38 @@ std::string DesktopDrivers() {
     return drivers;
 }
 
+// SDL opens X's input method as it starts, and the input method parses the
+// locale's compose table into the heap for good (half a megabyte for UTF-8
+// locales). The reader takes every key by its code and no composed text,
+// so the table read while SDL starts is an empty one; the variable is put
+// back for the rest of the process and the programs it starts.
+constexpr const char* kComposeFileVariable = "XCOMPOSEFILE";
+constexpr const char* kNoComposeFile = "/dev/null";
+
+class TWithoutComposeTable {
+public:
+    TWithoutComposeTable() {
+        if (const char* value = std::getenv(kComposeFileVariable)) Saved = value;
+        setenv(kComposeFileVariable, kNoComposeFile, 1);
+    }
+    ~TWithoutComposeTable() {
+        if (Saved)
+            setenv(kComposeFileVariable, Saved->c_str(), 1);
+        else
+            unsetenv(kComposeFileVariable);
+    }
+    TWithoutComposeTable(const TWithoutComposeTable&) = delete;
+    TWithoutComposeTable& operator=(const TWithoutComposeTable&) = delete;
+
+private:
+    std::optional<std::string> Saved;
+};
+
+bool StartVideo() {
+    TWithoutComposeTable noTable;
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+}
+
 bool IsDesktopDriver(const char* driver) {
     return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
@@ -198,7 +230,7 @@ public:
         const std::string drivers = DesktopDrivers();
         if (drivers.empty()) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+        if (!StartVideo()) return false;
         if (!IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
             SDL_Quit();
             return false;

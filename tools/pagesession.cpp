@@ -6,6 +6,7 @@
 #include "book/paraclasses.h"
 #include "graphics/class2d.h"
 #include "graphics/embed.h"
+#include "graphics/xif3.h"
 #include "platform/headless/headless.h"
 #include "reader/ReaderClass.h"
 #include "reader/StdWin.h"
@@ -58,7 +59,10 @@ plat::TPixelView TPageSession::DisplayImage(uint16_t group, double opacity) {
     Reader->Fade.HoverGroup = group;
     Reader->Fade.FadeAlpha = opacity;
     Reader->Compose();
-    return Reader->Display->View();
+    const TXif& page = *Reader->Surface;
+    Picture = std::make_unique<TXif>(page.Width, page.Height, false);
+    Reader->DrawWindowPicture(*Picture);
+    return Picture->View();
 }
 
 std::vector<TRegisteredRect> TPageSession::RegisteredRects() {

@@ -13,6 +13,7 @@
 
 class TFile;
 class TLeafkit;
+class TXif;
 
 // A rectangle the renderer entered into the item map, corners as it passed them.
 struct TRegisteredRect {
@@ -38,8 +39,8 @@ public:
     // The page image the window rendered (its Surface).
     plat::TPixelView PageImage() const;
     // What the window shows with that control group hovered at that opacity
-    // in percent (its Display); group 0 shows the page alone. A PageOnly
-    // session raises std::logic_error.
+    // in percent (the page with its display over it); group 0 shows the page
+    // alone. A PageOnly session raises std::logic_error.
     plat::TPixelView DisplayImage(uint16_t group, double opacity);
     // Draws the view once more and returns every item rectangle entered into
     // the item map, in drawing order. Drawing again changes nothing: widened
@@ -52,6 +53,7 @@ private:
 
     TLeafkit* Reader = nullptr;
     TSessionParts Parts;
+    std::unique_ptr<TXif> Picture;  // the last DisplayImage
 };
 
 // The rectangles as a JSON array of {"x1","y1","x2","y2","style","code"}.

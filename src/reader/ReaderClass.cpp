@@ -77,6 +77,39 @@ void OutlineWithin(tview& image, const TPixelRect& part, int32_t x1, int32_t y1,
     fill(x1, y2, x2, y2);
 }
 
+TPixelRect Moved(const TPixelRect& r, int32_t dx, int32_t dy) {
+    if (r.Empty()) return r;
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+bool Within(const TPixelRect& inner, const TPixelRect& outer) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
+// While it lives, a smaller image and the rectangle of its size at (left, top)
+// on a page hold each other's pixels; both records stay as they were, as the
+// exchange lasts only for a copy to the window.
+class TExchangedRect {
+public:
+    TExchangedRect(tview& page, tview& part, int32_t left, int32_t top) : Page(page), Part(part), Left(left), Top(top) {
+        Exchange();
+    }
+    ~TExchangedRect() { Exchange(); }
+    TExchangedRect(const TExchangedRect&) = delete;
+    TExchangedRect& operator=(const TExchangedRect&) = delete;
+
+private:
+    void Exchange() {
+        for (int32_t y = 0; y < Part.Height; ++y)
+            std::swap_ranges(Part.Row(y), Part.Row(y) + Part.Width, Page.Row(Top + y) + Left);
+    }
+
+    tview& Page;
+    tview& Part;
+    int32_t Left, Top;
+};
+
 }  // namespace
 
 const int32_t GroupBrightness[ControlGroups] = {80, 80, 50, 50, 80, 50};
@@ -158,9 +191,9 @@ void TLeafkit::CreateSurfaces() {
     PageSurface = Surface.get();
     Surface->GlyphTransparency = header.GlyphTransparency;
     Surface->GlyphKey = (Surface->GlyphKey & 0xFF000000u) | header.GlyphKeyPixel();
-    Display = std::make_unique<TXif>(ViewWidth, header.Height, false);
-    DisplayState = {};
+    DisplayAt = {};
     Shown = {};
+    ShownDisplay.reset();
     ++ImagesGeneration;
     Front = {};
 }
@@ -218,7 +251,6 @@ void TLeafkit::PageChanged() {
 // A turn shows the view prepared for it when that is the view drawing would
 // give now; anything else draws the current page or spread.
 void TLeafkit::Render() {
-    DisplayState.Stale = true;
     const TTurn turn = std::exchange(Turning, TTurn::None);
     TCachedView* prepared = turn == TTurn::Next ? &Ahead : turn == TTurn::Previous ? &Behind : nullptr;
     if (!prepared || !AdoptView(*prepared)) DrawCurrentView();
@@ -400,35 +432,43 @@ void TLeafkit::SliderSeek(int32_t, int32_t y) {
     Book->GoToPage(SaturateToInt32(page));
 }
 
-void TLeafkit::Compose() {
-    RestoreDisplay();
-    if (Fade.HoverGroup == 0) return;
-    const TClickRect* found = FindClickRect(Fade.HoverGroup);
-    if (!found) return;
-    const TClickRect r = *found;
-    const double transparency = std::trunc((100 - Fade.FadeAlpha) * 2.5);
-    ControlOverlay.BlendRect(*Display, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top + 1, r.Left, r.Top,
-                             uint8_t(std::clamp(transparency, 0.0, 255.0)));
-    DisplayState.Blended = r;
+// The columns from the hovered group's left edge up to its right edge and the
+// rows from its top to its bottom, within the page; empty with none hovered.
+TPixelRect TLeafkit::HoveredRect() const {
+    const TClickRect* r = Fade.HoverGroup == 0 ? nullptr : FindClickRect(Fade.HoverGroup);
+    if (!r) return {};
+    return {std::max(r->Left, 0), std::max(r->Top, 0), std::min(r->Right - 1, Surface->Width - 1),
+            std::min(r->Bottom, Surface->Height - 1)};
 }
 
-// Display becomes a copy of Surface again: after the page was drawn, where
-// either may differ from their clean page (all of it when that is not known),
-// else only the rectangle blended last.
-void TLeafkit::RestoreDisplay() {
-    const TPixelsRecord& page = Surface->Record;
-    if (DisplayState.Stale) {
-        const bool known = Drawing == TDrawing::Fast && Display->Record.Base != 0 && Display->Record.Base == page.Base;
-        const TPixelRect part = known ? Display->Record.Changed.Union(page.Changed) : Surface->Whole();
-        if (!part.Empty())
-            Surface->CopyRect(*Display, part.Left, part.Top, part.Right - part.Left + 1, part.Bottom - part.Top + 1,
-                              part.Left, part.Top);
-    } else if (const std::optional<TClickRect>& r = DisplayState.Blended) {
-        Surface->CopyRect(*Display, r->Left, r->Top, r->Right - r->Left, r->Bottom - r->Top + 1, r->Left, r->Top);
+// The page's pixels in the hovered group's rectangle, the controls blended
+// over them. Another rectangle takes new storage, which the window is then
+// sent whole.
+void TLeafkit::Compose() {
+    const TPixelRect at = HoveredRect();
+    if (at.Empty()) {
+        ReleaseDisplay();
+        return;
     }
-    Display->Record.Base = page.Base;
-    Display->Record.Changed = page.Changed;
-    DisplayState = {.Stale = false, .Blended = std::nullopt};
+    const int32_t w = at.Right - at.Left + 1, h = at.Bottom - at.Top + 1;
+    if (!Display || at != DisplayAt) {
+        ReleaseDisplay();
+        Display = std::make_unique<TXif>(w, h, false);
+        DisplayAt = at;
+    }
+    Surface->CopyRect(*Display, 0, 0, w, h, at.Left, at.Top);
+    const double transparency = std::trunc((100 - Fade.FadeAlpha) * 2.5);
+    ControlOverlay.BlendRect(*Display, 0, 0, w, h, at.Left, at.Top, uint8_t(std::clamp(transparency, 0.0, 255.0)));
+}
+
+void TLeafkit::ReleaseDisplay() {
+    Display.reset();
+    DisplayAt = {};
+}
+
+void TLeafkit::DrawWindowPicture(tview& image) const {
+    Surface->DrawOnto(image, 0, 0);
+    if (Display) Display->DrawOnto(image, DisplayAt.Left, DisplayAt.Top);
 }
 
 void TLeafkit::RepaintIfFading() {
@@ -493,32 +533,66 @@ void TLeafkit::Paint() {
     if (Mode == TReaderMode::PageImages) return;
     const bool asked = plat::NeedsPaint(Handle);
     if (!NeedsCompose && !asked) return;
-    if (Fade.HoverGroup == 0) {
-        // With no group hovered the display would be a copy of the page.
-        Present(*Surface, asked);
-    } else {
-        if (NeedsCompose) Compose();
-        Present(*Display, asked);
-    }
+    if (Fade.HoverGroup == 0)
+        ReleaseDisplay();
+    else if (NeedsCompose)
+        Compose();
+    Present(asked);
     plat::ValidateWindow(Handle);
     NeedsCompose = false;
 }
 
-// Copies to the window only the rows and columns that may differ from what it
-// shows: what changed in the image since it was last copied, or, for another
-// image on the same clean page, what either changed on it. A paint the
-// window asked for, or nothing known, copies the whole image.
-void TLeafkit::Present(tview& image, bool whole) {
+// Copies to the window, in one transfer, only the rows and columns that may
+// differ from what it shows: the page, with the display over it while there
+// is one. A paint the window asked for, or nothing known, copies everything.
+void TLeafkit::Present(bool whole) {
     whole = whole || Drawing == TDrawing::Plain;
-    TPixelRect part = image.Whole();
-    if (!whole && Shown.Id == image.Record.Id)
-        part = image.Record.Unpresented;
-    else if (!whole && Shown.Base != 0 && Shown.Base == image.Record.Base)
-        part = Shown.Changed.Union(image.Record.Changed);
-    if (part.Empty()) part = image.Whole();  // a paint always transfers
-    image.DrawPartToDC(DC, 0, 0, part);
-    Shown = image.Record;
-    image.Record.Unpresented = {};
+    TPixelRect part = PagePart(whole).Union(DisplayPart(whole));
+    if (part.Empty()) part = Surface->Whole();  // a paint always transfers
+    Transfer(part);
+    Shown = Surface->Record;
+    Surface->Record.Unpresented = {};
+    ShownDisplay.reset();
+    if (!Display) return;
+    ShownDisplay = TShownDisplay{DisplayAt, Display->Record.Id};
+    Display->Record.Unpresented = {};
+}
+
+// What changed in the page since it was last copied, or, for other pixels on
+// the same clean page, what either changed on it; and where the window shows
+// a display other than the current one.
+TPixelRect TLeafkit::PagePart(bool whole) const {
+    const TPixelsRecord& page = Surface->Record;
+    TPixelRect part = Surface->Whole();
+    if (!whole && Shown.Id == page.Id)
+        part = page.Unpresented;
+    else if (!whole && Shown.Base != 0 && Shown.Base == page.Base)
+        part = Shown.Changed.Union(page.Changed);
+    if (ShownDisplay && !(Display && ShownDisplay->Id == Display->Record.Id)) part = part.Union(ShownDisplay->At);
+    return part;
+}
+
+// In page pixels: what changed in the display since the window was sent it,
+// or all of it when the window shows another or none.
+TPixelRect TLeafkit::DisplayPart(bool whole) const {
+    if (!Display) return {};
+    TPixelRect part = Display->Whole();
+    if (!whole && ShownDisplay && ShownDisplay->Id == Display->Record.Id) part = Display->Record.Unpresented;
+    return Moved(part, DisplayAt.Left, DisplayAt.Top);
+}
+
+// A part within the display is copied from it. Any other is copied from the
+// page with the display exchanged into its rectangle for the copy, so that the
+// window is never sent the page there without the controls.
+void TLeafkit::Transfer(const TPixelRect& part) {
+    if (!Display) {
+        Surface->DrawPartToDC(DC, 0, 0, part);
+    } else if (Within(part, DisplayAt)) {
+        Display->DrawPartToDC(DC, DisplayAt.Left, DisplayAt.Top, Moved(part, -DisplayAt.Left, -DisplayAt.Top));
+    } else {
+        const TExchangedRect exchanged(*Surface, *Display, DisplayAt.Left, DisplayAt.Top);
+        Surface->DrawPartToDC(DC, 0, 0, part);
+    }
 }
 
 // ---- Mouse
@@ -561,18 +635,11 @@ void TLeafkit::HoverControls(int32_t x, int32_t y) {
     if (Fade.FadeCount == FadeIdle) Fade.FadeCount = FadeInStart;
     if (Fade.FadeCount > 0) Fade.FadeCount = 0;
     if (Fade.HoverGroup != group) {
-        RestoreDisplay();
+        // The old group's display goes; the window keeps showing it until the next paint.
+        ReleaseDisplay();
         Fade.HoverGroup = group;
         Fade.FadeCount = FadeInStart;
-        if (group == 0) ReleaseDisplay();
     }
-}
-
-// With no group hovered the display is not shown: it takes fresh storage,
-// which holds no memory until a compose writes it, and is built whole then.
-void TLeafkit::ReleaseDisplay() {
-    Display->Allocate(Display->Width, Display->Height, false);
-    DisplayState = {};
 }
 
 void TLeafkit::MouseButton(bool down, uint8_t, int32_t x, int32_t y) {

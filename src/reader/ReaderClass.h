@@ -140,9 +140,11 @@ public:
     void DrawSlider();
     void DrawThumb(int32_t page, TPixel colour);
     void SliderSeek(int32_t x, int32_t y);
+    // Builds the display for the hovered group at the fade's opacity.
     void Compose();
-    void RestoreDisplay();
     void ReleaseDisplay();
+    // The page with the display over its rectangle: what the window shows.
+    void DrawWindowPicture(tview& image) const;
     void ResetFade() { Fade.FadeAlpha = 0; }
     void RepaintIfFading();
     plat::TPoint CursorPagePos() const;
@@ -171,6 +173,8 @@ public:
     std::unique_ptr<TBook> Book;
     int32_t ViewWidth = 0;
     std::unique_ptr<TSurface> Surface;
+    // While a group is hovered: its rectangle of the page with the controls
+    // blended over it, as large as that rectangle; none otherwise.
     std::unique_ptr<TXif> Display;
     TCleanPage Background;
     TDragState Drag;
@@ -193,12 +197,11 @@ protected:
     ~TLeafkit() override;
 
 private:
-    // Where Display differs from Surface: anywhere once the page was drawn
-    // again, else only in the rectangle last blended, so that a fade step
-    // redraws that rectangle alone.
-    struct TDisplayState {
-        bool Stale = true;
-        std::optional<TClickRect> Blended;
+    // Where the window shows a display instead of the page: the display's
+    // rectangle on the page and its storage.
+    struct TShownDisplay {
+        TPixelRect At;
+        uint64_t Id = 0;
     };
 
     void WMSysCommand(TMessage& message);
@@ -207,7 +210,11 @@ private:
     void DrawPage(TPage* page, int32_t x);
     void DrawBackgroundFor(bool paired);
     uint64_t CleanPage(bool fold) const;
-    void Present(tview& image, bool whole);
+    TPixelRect HoveredRect() const;
+    void Present(bool whole);
+    TPixelRect PagePart(bool whole) const;
+    TPixelRect DisplayPart(bool whole) const;
+    void Transfer(const TPixelRect& part);
     void DrawPageNumbersOf(int32_t page);
     // One job of the page as the window shows it; a failure goes to stderr.
     void PrintPage(plat::TPrinterId printer, int32_t page);
@@ -227,9 +234,12 @@ private:
     void EndDrags();
     int32_t PageCount() const;
 
-    TDisplayState DisplayState;
-    // What the window shows: the record of the image last copied to it.
+    // Where Display lies on the page; empty while there is none.
+    TPixelRect DisplayAt;
+    // What the window shows: the record of the page last copied to it, and
+    // the display it shows over the page, if any.
     TPixelsRecord Shown;
+    std::optional<TShownDisplay> ShownDisplay;
 
     // ---- Prepared views (ReaderViews.cpp)
 

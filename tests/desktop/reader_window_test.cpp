@@ -94,11 +94,14 @@ protected:
         return opened;
     }
 
-    // The page as leafkit-tool renders it.
-    TPngImage Rendered(int page) {
-        const std::string bookFile = Work / "book.bin", png = Work / ("page" + std::to_string(page) + ".png");
+    // The page as leafkit-tool renders it; with a group, as the window shows
+    // it with that group hovered and faded in.
+    TPngImage Rendered(int page, int hovered = 0) {
+        const std::string bookFile = Work / "book.bin",
+                          png = Work / ("page" + std::to_string(page) + "-" + std::to_string(hovered) + ".png");
+        const std::string display = hovered ? " --display --hover " + std::to_string(hovered) : "";
         TRun run = RunShell(Quoted(test_support::BuiltProgram("leafkit-tool")) + " render " + Quoted(bookFile) + " --page " +
-                            std::to_string(page) + " --out " + Quoted(png));
+                            std::to_string(page) + display + " --out " + Quoted(png));
         EXPECT_EQ(run.Status, 0) << run.Err;
         return ReadPng(png);
     }
@@ -276,6 +279,34 @@ TEST_F(ReaderOnADesktop, StaysBorderlessWhenAWindowManagerStartsLaterOrIsReplace
         << "the new window manager never managed the window";
     EXPECT_EQ(frame.value_or(""), "0, 0, 0, 0") << "the window got a frame from the new window manager";
     EXPECT_EQ(AwaitPage(server, window, 0), before) << "the window moved or the page is not shown";
+}
+
+// The next-page corner fades in over the page, stays over the page a turn
+// brings, and goes when the pointer leaves it. Each move within the corner
+// shows it afresh, so that a slow screen still sees it before it fades out.
+TEST_F(ReaderOnADesktop, TheHoveredCornerShowsOverThePageAcrossATurnAndGoesWithThePointer) {
+    constexpr int NextCornerGroup = 2;
+    TXServer server;
+    ASSERT_TRUE(server.Ready());
+    TOpened opened = Open(server, PlainBook());
+    const std::string window = opened.Window;
+    ASSERT_FALSE(window.empty());
+    const std::optional<TGeometry> at = AwaitPage(server, window, 0);
+    ASSERT_TRUE(at);
+    auto pointTo = [&](int32_t x, int32_t y) {
+        ASSERT_EQ(server.Run("xdotool mousemove " + std::to_string(at->X + x) + " " + std::to_string(at->Y + y)).Status, 0);
+    };
+    auto awaitShown = [&](const TPngImage& picture) {
+        return WaitUntil([&] { return ScreenShows(server, picture, at->X, at->Y); }, Patience);
+    };
+    pointTo(PageWidth - 10, PageHeight - 10);
+    EXPECT_TRUE(awaitShown(Rendered(0, NextCornerGroup))) << "the corner is not shown over the first page";
+    ASSERT_EQ(server.Run("xdotool windowfocus --sync " + window + " key Down").Status, 0);
+    pointTo(PageWidth - 11, PageHeight - 10);
+    EXPECT_TRUE(awaitShown(Rendered(1, NextCornerGroup))) << "the corner is not shown over the page the turn brought";
+    pointTo(PageWidth / 2, PageHeight / 2);
+    EXPECT_TRUE(awaitShown(Rendered(1))) << "the corner stayed after the pointer left it";
+    EXPECT_EQ(server.Geometry(window), at);
 }
 
 TEST_F(ReaderOnADesktop, APageOpeningOnAnAnchorReferenceShowsAndTheReaderEndsCleanly) {

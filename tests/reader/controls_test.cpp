@@ -2,11 +2,14 @@
 // and out on the 50 ms clock, what they do, and the page slider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/regstuff.h"
 #include "graphics/embed.h"
+#include "graphics/xifzoom.h"
 #include "reader/clicks.h"
 #include "reader/reader_session.h"
 
@@ -75,6 +78,22 @@ std::vector<uint32_t> ExpectedDisplay(const TLeafkit& reader) {
             pixels[size_t(y) * size_t(page.Width) + size_t(x)] = blended;
         }
     return pixels;
+}
+
+// The page with the reader's display over its rectangle, as the reader makes it.
+std::vector<uint32_t> PictureOf(const TLeafkit& reader) {
+    TXif picture(reader.Surface->Width, reader.Surface->Height, false);
+    reader.DrawWindowPicture(picture);
+    return PixelsOf(picture);
+}
+
+// The hovered group's rectangle cut to the page, worked out from its bounds:
+// its right edge is the first column past it, its bottom the last row in it.
+TPixelRect HoveredRectOf(const TLeafkit& reader) {
+    const TClickRect* r = FindClickRect(reader.Fade.HoverGroup);
+    if (reader.Fade.HoverGroup == 0 || !r) return {};
+    return {std::max(r->Left, 0), std::max(r->Top, 0), std::min(r->Right, reader.Surface->Width) - 1,
+            std::min(r->Bottom + 1, reader.Surface->Height) - 1};
 }
 
 class Controls : public ReaderSession {
@@ -235,10 +254,12 @@ TEST_F(Controls, MovingWithinAShownGroupKeepsItShownAndAnotherGroupFadesInAfresh
         EXPECT_EQ(reader.Fade.HoverGroup, kWindow);
         EXPECT_EQ(reader.Fade.FadeCount, -10);
         EXPECT_EQ(Brightness, 80);
-        // The next corner is no longer on the display.
-        EXPECT_EQ(PixelsOf(*reader.Display), PixelsOf(*reader.Surface));
+        EXPECT_EQ(reader.Display, nullptr) << "the next corner's display is gone";
     });
-    Ticks(1, [&] { EXPECT_EQ(reader.Fade.FadeAlpha, 8); });
+    Ticks(1, [&] {
+        EXPECT_EQ(reader.Fade.FadeAlpha, 8);
+        EXPECT_EQ(PixelsOf(hl::Shown(reader.Handle)), ExpectedDisplay(reader)) << "the next corner is no longer shown";
+    });
     MoveTo({300, 200});  // the bare page restarts the fade on every move
     hl::Call([&] { EXPECT_EQ(reader.Fade.FadeCount, -10); });
     Ticks(3, [] {});
@@ -561,7 +582,7 @@ TEST_F(Controls, TheDisplayStaysExactAcrossPageTurnsAndGroupChanges) {
     int checks = 0;
     auto check = [&] {
         ++checks;
-        EXPECT_EQ(PixelsOf(*reader.Display), ExpectedDisplay(reader)) << "check " << checks;
+        EXPECT_EQ(PictureOf(reader), ExpectedDisplay(reader)) << "check " << checks;
     };
     MoveTo(NextCorner());
     Ticks(12, check);
@@ -590,8 +611,224 @@ TEST_F(Controls, WithNoGroupHoveredTheWindowShowsThePageItself) {
     reader.Fade.HoverGroup = kNext;
     reader.Fade.FadeAlpha = 100;
     reader.Compose();
-    EXPECT_EQ(reader.Display->GetPixel(kWidth - 10, kHeight - 10), ControlOverlay.GetPixel(kWidth - 10, kHeight - 10));
-    EXPECT_EQ(PixelsOf(*reader.Display), ExpectedDisplay(reader));
+    const std::vector<uint32_t> picture = PictureOf(reader);
+    EXPECT_EQ(picture[size_t(kHeight - 10) * kWidth + kWidth - 10], ControlOverlay.GetPixel(kWidth - 10, kHeight - 10));
+    EXPECT_EQ(picture, ExpectedDisplay(reader));
+}
+
+// What a paint leaves on the window, each paint a single transfer: the page,
+// and the hovered group's rectangle with the controls blended over it, worked
+// out pixel by pixel; the display only as large as that rectangle.
+class HoverSessions : public Controls {
+protected:
+    // ExposeUncomposed: the window asks for a paint before the group just
+    // hovered was composed, and is shown the page alone.
+    enum class TDo { Hover, Ticks, Turn, TurnBack, Leave, LeaveWindow, Click, Expose, ExposeUncomposed };
+    struct TStep {
+        TDo Do;
+        plat::TPoint At{};  // Hover and Click, in page pixels
+        int Times = 1;      // Ticks
+    };
+
+    // After every step and every tick that painted, the window and the
+    // display; after every other, that nothing was sent.
+    void Run(const std::vector<TStep>& steps) {
+        uint32_t presents = 0;
+        hl::Call([&] { presents = hl::State(Reader->Handle).Presents; });
+        auto check = [&](size_t step) {
+            const uint32_t now = hl::State(Reader->Handle).Presents;
+            ASSERT_LE(now - presents, 1u) << "step " << step << ": one transfer a paint";
+            if (now != presents) {
+                ++Paints;
+                const bool uncomposed = steps[step].Do == TDo::ExposeUncomposed;
+                EXPECT_EQ(PixelsOf(hl::Shown(Reader->Handle)),
+                          uncomposed ? PixelsOf(*Reader->Surface) : ExpectedDisplay(*Reader))
+                    << "step " << step;
+            }
+            presents = now;
+            ExpectDisplaySized(step);
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const TStep& step = steps[i];
+            switch (step.Do) {
+            case TDo::Hover: MoveTo(step.At); break;
+            case TDo::Ticks: Ticks(step.Times, [&, i] { check(i); }); continue;
+            case TDo::Turn: hl::Key(plat::KeyDown); break;
+            case TDo::TurnBack: hl::Key(plat::KeyUp); break;
+            case TDo::Leave: MoveTo({300, 200}); break;
+            case TDo::LeaveWindow: hl::MoveMouse(5, 5); break;
+            case TDo::Click:
+                MoveTo(step.At);
+                hl::Click();
+                break;
+            case TDo::Expose:
+            case TDo::ExposeUncomposed:
+                hl::Call([this] {
+                    plat::InvalidateWindow(Reader->Handle);
+                    Reader->Paint();
+                });
+                break;
+            }
+            hl::Call([&, i] { check(i); });
+        }
+        RunScript();
+    }
+
+    // A display is the hovered group's rectangle, and there is none without one.
+    void ExpectDisplaySized(size_t step) const {
+        const TPixelRect r = HoveredRectOf(*Reader);
+        if (!Reader->Display) return;
+        ASSERT_FALSE(r.Empty()) << "step " << step << ": a display without a hovered group";
+        EXPECT_EQ(Reader->Display->Width, r.Right - r.Left + 1) << "step " << step;
+        EXPECT_EQ(Reader->Display->Height, r.Bottom - r.Top + 1) << "step " << step;
+    }
+
+    int Paints = 0;
+};
+
+TEST_F(HoverSessions, EveryPaintShowsThePageWithTheHoveredGroupBlendedOverIt) {
+    using enum TDo;
+    const plat::TPoint next{670, 440}, previous{10, 440}, buttons{10, 60}, window{640, 20}, slider{670, 200};
+    struct TCase {
+        const char* Name;
+        int32_t Height;
+        std::vector<TStep> Steps;
+        int Paints;  // at least
+    };
+    const TCase cases[] = {
+        {"a whole fade of the next corner", kHeight, {{Hover, next}, {Ticks, {}, 131}}, 50},
+        {"turns by key while the corner shows",
+         kHeight,
+         {{Hover, next}, {Ticks, {}, 12}, {Turn}, {Ticks, {}, 3}, {TurnBack}, {Turn}, {Ticks, {}, 2}, {Leave}, {Ticks, {}, 3}},
+         14},
+        {"turns by the hovered corners",
+         kHeight,
+         {{Hover, next}, {Ticks, {}, 5}, {Click, next}, {Ticks, {}, 5}, {Hover, previous}, {Ticks, {}, 12}, {Click, previous},
+          {Ticks, {}, 2}},
+         12},
+        {"from group to group",
+         kHeight,
+         {{Hover, buttons}, {Ticks, {}, 5}, {Hover, window}, {Ticks, {}, 1}, {Hover, slider}, {Ticks, {}, 12},
+          {Hover, previous}, {Ticks, {}, 1}, {Hover, next}, {Ticks, {}, 3}, {Leave}, {Ticks, {}, 3}},
+         20},
+        {"slider jumps", kHeight, {{Hover, slider}, {Ticks, {}, 5}, {Click, slider}, {Ticks, {}, 2}, {Click, {670, 300}}}, 7},
+        {"paints the window asks for",
+         kHeight,
+         {{Expose}, {Hover, next}, {ExposeUncomposed}, {Ticks, {}, 4}, {Expose}, {Turn}, {Expose}, {Hover, window},
+          {ExposeUncomposed}, {Ticks, {}, 1}, {Expose}, {Leave}, {Expose}, {Ticks, {}, 1}},
+         12},
+        {"leaving the window while shown", kHeight, {{Hover, next}, {Ticks, {}, 20}, {LeaveWindow}, {Ticks, {}, 3}}, 11},
+        // The corners reach above the window and the slider has no room.
+        {"a window shorter than the corners' reach",
+         100,
+         {{Hover, {10, 90}}, {Ticks, {}, 12}, {Hover, {670, 90}}, {Ticks, {}, 12}, {Click, {670, 90}}, {Ticks, {}, 2},
+          {Hover, {650, 20}}, {Ticks, {}, 2}},
+         22},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        Paints = 0;
+        Open(ControlsBook(8, true, c.Height));
+        Reader->Book->GoToPage(3);
+        Run(c.Steps);
+        EXPECT_GE(Paints, c.Paints);
+        Close();
+    }
+}
+
+TEST_F(HoverSessions, TheDisplayHoldsTheHoveredGroupsRectangleAlone) {
+    TLeafkit& reader = Open(ControlsBook(3, true));
+    EXPECT_EQ(reader.Display, nullptr) << "none before a group is hovered";
+    struct TCase {
+        plat::TPoint At;
+        uint16_t Group;
+        int32_t Width, Height;
+    };
+    const int32_t sliderBottom = SliderBottomOf(kHeight);
+    const TCase cases[] = {
+        {{10, 60}, kButtons, 104, 100},
+        {{670, 440}, kNext, 149, kHeight - 1 - sliderBottom},
+        {{10, 440}, kPrevious, 149, 150},
+        {{640, 20}, kWindow, 110, 55},
+        {{670, 200}, kSlider, 20, sliderBottom - kSliderTop + 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Group);
+        MoveTo(c.At);
+        Ticks(12, [] {});
+        hl::Call([&] {
+            ASSERT_EQ(reader.Fade.HoverGroup, c.Group);
+            ASSERT_NE(reader.Display, nullptr);
+            EXPECT_EQ(reader.Display->Width, c.Width);
+            EXPECT_EQ(reader.Display->Height, c.Height);
+            EXPECT_EQ(PictureOf(reader), ExpectedDisplay(reader));
+        });
+        MoveTo({300, 200});
+        hl::Call([&] { EXPECT_EQ(reader.Display, nullptr) << "released as the pointer leaves the group"; });
+        RunScript();
+    }
+}
+
+TEST_F(HoverSessions, AWidthChangeWhileHoveredShowsThePageThenTheGroupOfTheNewWidth) {
+    TLeafkit& reader = Open(SpreadBook(8));
+    auto shownAsExpected = [&](const char* when) {
+        EXPECT_EQ(PixelsOf(hl::Shown(reader.Handle)), ExpectedDisplay(reader)) << when;
+        ExpectDisplaySized(0);
+    };
+    MoveTo({290, 190});
+    Ticks(12, [&] { shownAsExpected("the cover's corner"); });
+    hl::Key(plat::KeyDown);
+    hl::Call([&] {
+        ASSERT_EQ(reader.ViewWidth, 600);
+        EXPECT_EQ(reader.Display, nullptr) << "the old width's display went with its controls";
+        shownAsExpected("the spread, nothing hovered");
+    });
+    MoveTo({590, 190});
+    Ticks(12, [&] { shownAsExpected("the spread's corner"); });
+    MoveTo({290, 190});
+    hl::Key(plat::KeyUp);
+    hl::Call([&] {
+        ASSERT_EQ(reader.ViewWidth, 300);
+        shownAsExpected("the cover again");
+    });
+    MoveTo({10, 190});
+    Ticks(12, [&] { shownAsExpected("the cover's previous corner"); });
+    RunScript();
+    EXPECT_EQ(PixelsOf(hl::Shown(reader.Handle)), ExpectedDisplay(reader));
+}
+
+TEST_F(HoverSessions, PrintingFromThePrintControlPrintsThePagesAloneAndShowsTheButtonsOverThePage) {
+    WriteSetting("Setup", "FirstLaunch", "True");
+    TLeafkit& reader = Open(ControlsBook(4, true), TReaderMode::Reading);
+    std::vector<std::shared_ptr<TXif>> pages;
+    for (int32_t page = 0; page < 4; ++page) {
+        reader.Book->GoToPage(page);
+        pages.push_back(ZoomImage(*reader.Surface, kWidth, kHeight));
+    }
+    reader.Book->GoToPage(3);
+    hl::ConfirmPrint({0, 2});
+    MoveTo({5, 60});  // Print, below About
+    Ticks(12, [] {});
+    hl::Click();
+    hl::Call([&] {  // the box saying printing completed
+        EXPECT_EQ(reader.Book->CurrentPage(), 3);
+        EXPECT_EQ(PixelsOf(hl::Shown(reader.Handle)), ExpectedDisplay(reader));
+        ExpectDisplaySized(0);
+    });
+    hl::Key(plat::KeyEnter);
+    Ticks(2, [&] { EXPECT_EQ(PixelsOf(hl::Shown(reader.Handle)), ExpectedDisplay(reader)); });
+    RunScript();
+    const std::vector<hl::TPrintJob> jobs = hl::PrintJobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const hl::TShownImage& printed = jobs[i].Pages.at(0).Images.at(0).Image;
+        const std::unique_ptr<TXif> expected = ZoomImage(*pages[i], printed.Width, printed.Height);
+        std::vector<uint32_t> printedPixels;
+        for (uint32_t p : printed.Pixels) printedPixels.push_back(p & 0xFFFFFF);
+        EXPECT_EQ(printedPixels, PixelsOf(*expected)) << "the page without the controls";
+    }
 }
 
 TEST_F(Controls, TheFacingNumberOfAPageShownAloneFallsOutsideTheWindow) {

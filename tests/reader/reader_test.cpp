@@ -277,7 +277,7 @@ TEST_F(Window, ASpreadOpenedOnTheCoverIsHalfWideAndWidensToTheRight) {
     EXPECT_EQ(rect.Left, 212);
     EXPECT_EQ(rect.Right - rect.Left, 600);
     EXPECT_EQ(reader.Surface->Width, 600);
-    EXPECT_EQ(reader.Display->Width, 600);
+    EXPECT_EQ(reader.Display, nullptr) << "no group hovered, no display";
     EXPECT_EQ(reader.Background.Width, 600);
     EXPECT_EQ(reader.HitMap->Width, 600);
     EXPECT_EQ(PageSurface, reader.Surface.get());

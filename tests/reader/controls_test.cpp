@@ -630,8 +630,8 @@ protected:
         int Times = 1;      // Ticks
     };
 
-    // After every step and every tick that painted, the window and the
-    // display; after every other, that nothing was sent.
+    // After every step and every tick: at most one transfer, the window as
+    // worked out when something was sent, and the display's size.
     void Run(const std::vector<TStep>& steps) {
         uint32_t presents = 0;
         hl::Call([&] { presents = hl::State(Reader->Handle).Presents; });

@@ -222,11 +222,15 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
 }
 
 // A view is prepared only for a turn that keeps the window's width: a width
-// change draws anew anyway.
+// change draws anew anyway. A view the turn cannot show (one left at the end
+// of the book, or before a width change) is not kept for later: the memory
+// of a page's pixels, content and pictures for a turn the reader may never
+// make.
 void TLeafkit::PrepareMissing(TCachedView& view, int32_t page) {
+    if (Usable(view, page)) return;
+    view = {};
     if (page < 0 || page > Book->LastPage() || page == Book->CurrentPage()) return;
     if (WidthTargetFor(page) != 0 || Width() != ViewWidth) return;
-    if (Usable(view, page)) return;
     PrepareView(view, page);
 }
 

@@ -356,12 +356,16 @@ TEST_F(PreparedViews, RefusalsAreReportedWhenTheirViewIsShown) {
 
 // Once the views of a turn are prepared, a picture that neither the pages
 // shown nor the prepared views show is let go, and decoded again, to the same
-// pixels, by the page that shows it next.
+// pixels, by the page that shows it next. At the end of the book no view is
+// kept for the turn past it.
 TEST_F(PreparedViews, APictureNoViewShowsIsLetGoAndDecodedAgainWhenShown) {
     TBookDescription book = RichBook(false, 9);
     const uint16_t coverPicture = uint16_t(book.Images.size());
+    const uint16_t sixthPicture = uint16_t(coverPicture + 1);
     book.Images.push_back(Filled(40, 30, 30, 0x8030C0));
+    book.Images.push_back(Filled(30, 20, 20, 0x30C080));
     book.Pages[0].Lines.push_back(Line(0, {{coverPicture, kPictureStyle}}));
+    book.Pages[6].Lines.push_back(Line(0, {{sixthPicture, kPictureStyle}}));
     const std::vector<uint8_t> bytes = WriteBook(book);
 
     Restart();
@@ -378,6 +382,10 @@ TEST_F(PreparedViews, APictureNoViewShowsIsLetGoAndDecodedAgainWhenShown) {
     for (int i = 0; i < 4; ++i) hl::Key(plat::KeyUp);
     ASSERT_TRUE(RunScript());
     EXPECT_TRUE(ImageList[coverPicture]->PictureHeld());
+    for (int i = 0; i < 8; ++i) hl::Key(plat::KeyDown);
+    ASSERT_TRUE(RunScript());
+    ASSERT_EQ(Reader->Book->CurrentPage(), 8);
+    EXPECT_FALSE(ImageList[sixthPicture]->PictureHeld()) << "the pages shown and prepared are 7 and 8";
     Close();
 
     ExpectSameSessions(bytes, TurnEverywhere(9, 3));

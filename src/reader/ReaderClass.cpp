@@ -263,14 +263,17 @@ void TLeafkit::Render() {
 // Background, an empty item map, the page (and its facing page on a spread)
 // from `content`, and the page numbers.
 void TLeafkit::DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content) {
-    const bool paired = Book->IsPaired(page);
-    DrawBackgroundFor(paired);
+    DrawBackgroundFor(Book->IsPaired(page));
     HitMap->FillRect(0, 0, HitMap->Width - 1, HitMap->Height - 1, nullptr);
     DrawPage(content(page), Book->Header.LeftMargin);
-    if (Book->IsSpread() && paired && page < Book->LastPage())
+    if (ShowsFacing(page))
         if (TPage* facing = content(page + 1))
             DrawPage(facing, SaturateToInt32(int64_t(Book->Header.Width) - Book->ContentWidth() - Book->Header.LeftMargin));
     DrawPageNumbersOf(page);
+}
+
+bool TLeafkit::ShowsFacing(int32_t page) const {
+    return Book->IsSpread() && Book->IsPaired(page) && page < Book->LastPage();
 }
 
 void TLeafkit::DrawPage(TPage* page, int32_t x) {

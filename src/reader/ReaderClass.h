@@ -287,6 +287,9 @@ private:
     };
 
     void DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content);
+    // Whether a view of the page shows the page after it beside it.
+    bool ShowsFacing(int32_t page) const;
+    void DecodeViewContent(TCachedView& view, int32_t page);
     void DrawCurrentView();
     bool AdoptView(TCachedView& view);
     void KeepLeftView(TCachedView& view, TFrontView&& left);

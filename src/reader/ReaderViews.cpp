@@ -192,21 +192,22 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
+    // The pages are decoded while no spare image is held, so that the
+    // decompressor's working memory (megabytes for a picture) and a page-sized
+    // image are never held at once.
+    Spare.reset();
+    DecodeViewContent(view, page);
     EnsureSpare();
     const int32_t width = Surface->Width, height = Surface->Height;
     if (view.Map.Width != width || view.Map.Height != height) view.Map.Create(width, height);
     const TTextState start = Surface->TextState();
-    view.Content.reserve(2);
     Surface->BeginTrace();
     try {
         TDrawingInto into(*Surface, *HitMap, *Spare, view.Map);
         DrawView(page, [&](int32_t index) -> TPage* {
-            TViewPage& cached = view.Content.emplace_back();
-            cached.Index = index;
-            cached.Content.Unloaded = 0;
-            std::string refusal;
-            if (!Book->DecodeDetached(index, cached.Content.Lines, refusal)) cached.Refusal = refusal;
-            return &cached.Content;
+            for (TViewPage& cached : view.Content)
+                if (cached.Index == index) return &cached.Content;
+            return nullptr;
         });
     } catch (...) {
         Surface->EndTrace();
@@ -219,6 +220,19 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     view.Pixels.Pack(*Spare, Background);
     view.Key = CurrentKey();
     view.Page = page;
+}
+
+// The pages the view of `page` shows, decoded for the cache alone.
+void TLeafkit::DecodeViewContent(TCachedView& view, int32_t page) {
+    auto decode = [&](int32_t index) {
+        TViewPage& cached = view.Content.emplace_back();
+        cached.Index = index;
+        cached.Content.Unloaded = 0;
+        std::string refusal;
+        if (!Book->DecodeDetached(index, cached.Content.Lines, refusal)) cached.Refusal = refusal;
+    };
+    decode(page);
+    if (ShowsFacing(page)) decode(page + 1);
 }
 
 // A view is prepared only for a turn that keeps the window's width: a width

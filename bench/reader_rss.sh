@@ -6,7 +6,8 @@
 # READER_RSS_DETAIL=1 also where the resident pages lie just before F4, from
 # /proc/PID/smaps: anonymous memory (the heap and other private pages), the
 # reader's own file, the shared libraries, and shared memory (the window's
-# framebuffer, which SDL keeps in an X shared-memory segment).
+# framebuffer, which SDL keeps in an X shared-memory segment), then the
+# resident kB of each library and data file mapped.
 # Usage: bench/reader_rss.sh [BUILD-DIR] [RUNS]
 set -euo pipefail
 build=${1:-build}
@@ -37,6 +38,10 @@ resident_detail() {
     /^Rss:/ { rss[kind] += $2 }
     /^Anonymous:/ { anon[kind] += $2 }
     END { for (k in rss) printf "  %-26s %6d kB, %6d kB of it anonymous\n", k, rss[k], anon[k] }' "/proc/$1/smaps" | sort
+  awk -v reader="$(readlink -f "$reader")" '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = ($6 ~ /^\// && $6 !~ /^\/SYSV/ && $6 != reader) ? $6 : "" }
+    /^Rss:/ && name != "" { rss[name] += $2 }
+    END { for (n in rss) printf "    %6d kB  %s\n", rss[n], n }' "/proc/$1/smaps" | sort -rn
   grep -E '^(VmHWM|VmRSS)' "/proc/$1/status" | sed 's/^/  /'
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the portable reader (the preset 'portable': SDL2 built once and kept
-# in build-portable-deps/) and checks that it runs with nothing installed,
+# Builds the portable reader (the preset 'portable', on the SDL2 the default
+# build made in build-deps/) and checks that it runs with nothing installed,
 # showing the pages the default build's leafkit-tool renders. To keep CI
 # short only the reader is built here; the default build's leafkit-tool binds
 # the guide to it as `cmake --build --preset portable` does with its own.
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
-install_missing "${build_packages[@]}" "${portable_packages[@]}"
+install_missing "${build_packages[@]}"
 
 cmake --preset portable -DLEAFKIT_WERROR=ON >build-portable.log 2>&1 ||
   { tail -30 build-portable.log >&2; echo "test-portable: configuring failed" >&2; exit 1; }

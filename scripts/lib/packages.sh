@@ -1,19 +1,20 @@
+# What scripts/build-sdl.sh needs to build the SDL2 every build links:
+# Debian's SDL2 sources are unpacked with dpkg-source, and SDL is built
+# against the headers of the display libraries it opens at run time.
+sdl_packages=(
+  dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev
+  libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev wayland-protocols
+)
+
 # The Debian packages the build and the tests need.
 build_packages=(
-  g++ cmake make ninja-build pkg-config
-  libbz2-dev libfreetype-dev libfontconfig-dev libsdl2-dev libx11-dev libpng-dev
+  g++ cmake make ninja-build pkg-config "${sdl_packages[@]}"
+  libbz2-dev libfreetype-dev libfontconfig-dev libx11-dev libpng-dev
   libcmark-dev libhyphen-dev hyphen-en-us libdeflate-dev
   libcups2-dev libcupsimage2-dev cups-daemon cups-client
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 fontconfig
   xvfb xauth xdotool x11-utils openbox imagemagick xdg-utils
-)
-
-# What the portable reader's build adds: Debian's SDL2 sources are unpacked
-# with dpkg-source, and SDL is built against the display libraries' headers.
-portable_packages=(
-  dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev libxss-dev
-  libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev wayland-protocols
 )
 
 # What the fuzz targets add: clang with libFuzzer and the sanitizers' runtimes.
@@ -95,5 +96,5 @@ install_all_packages() {
     sources_added=1
   fi
   [[ -z "$sources_added" ]] || apt_update
-  install_missing "${build_packages[@]}" "${portable_packages[@]}" "${windows_packages[@]}" "${fuzz_packages[@]}"
+  install_missing "${build_packages[@]}" "${windows_packages[@]}" "${fuzz_packages[@]}"
 }

@@ -44,7 +44,7 @@ fi
 install_missing "${sdl_packages[@]}"
 sources="$deps/sdl2-source"
 if ! compgen -G "$sources/libsdl2-*/CMakeLists.txt" >/dev/null; then
-  echo "build-sdl: fetching Debian's SDL2 sources"
+  echo "build-sdl: fetching Debian's SDL2 sources" >&2
   fetch_source libsdl2 "$sources"
 fi
 source_dir=$(compgen -G "$sources/libsdl2-*/CMakeLists.txt" | head -n1 | xargs dirname)
@@ -52,7 +52,7 @@ source_dir=$(compgen -G "$sources/libsdl2-*/CMakeLists.txt" | head -n1 | xargs d
 sed -i 's/^#define SDL_DYNAMIC_API 1$/#define SDL_DYNAMIC_API 0/' "$source_dir/src/dynapi/SDL_dynapi.h"
 build="$deps/sdl2-build"
 rm -rf "$build" "$prefix"
-echo "build-sdl: building SDL2 (video only) into $prefix"
+echo "build-sdl: building SDL2 (video only) into $prefix" >&2
 if ! { cmake -G Ninja -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" &&
   cmake --build "$build" -j "$(nproc)" && cmake --install "$build"; } >"$deps/sdl2-build.log" 2>&1; then
   tail -40 "$deps/sdl2-build.log" >&2

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "base/BookError.h"
 #include "base/Records.h"
+#include "base/bzip2decoder.h"
 
 namespace {
 
@@ -70,6 +72,8 @@ private:
 
 // ---- Where the decompressed bytes go
 
+// For the bzip2 library's path; the project's decoder writes to the same
+// outputs as a TBzip2Sink.
 class TOutput {
 public:
     virtual ~TOutput() = default;
@@ -78,8 +82,8 @@ public:
 };
 
 // A buffer that starts at a given capacity and grows geometrically up to
-// `limit` bytes.
-class TGrowingOutput : public TOutput {
+// `limit` bytes, one more than the stream may produce.
+class TGrowingOutput : public TOutput, public TBzip2Sink {
 public:
     TGrowingOutput(int64_t initial, int64_t limit, int64_t step) : Capacity(initial), Limit(limit), Step(step) {}
 
@@ -90,20 +94,39 @@ public:
         return Buffer.get() + produced;
     }
 
+    // The same growth, but a stream over the limit or a failed allocation
+    // refuses instead of throwing: the library's path then reports it.
+    uint8_t* Reserve(int64_t kept, int64_t needed, int64_t& capacity) noexcept override {
+        if (needed >= Limit) return nullptr;
+        int64_t grown = Capacity;
+        while (grown < needed) grown = GrownCapacity(grown, Step, Limit);
+        if (!Buffer || grown > Capacity) {
+            if (!TryResize(kept, grown)) return nullptr;
+            Capacity = grown;
+        }
+        capacity = std::min(Capacity, Limit - 1);  // the spare byte is the library path's alone
+        return Buffer.get();
+    }
+
     // The buffer cut to exactly the bytes produced, or left as it is while no
     // more than an eighth of it is unused (cutting copies the content).
     TDecompressed Take(int64_t produced, bool exact) {
         const bool worthCutting = exact ? produced < Capacity : Capacity - produced > Capacity / 8;
-        if (worthCutting) Resize(produced, std::max<int64_t>(produced, 1));
+        if (worthCutting || !Buffer) Resize(produced, std::max<int64_t>(produced, 1));
         return {std::move(Buffer), static_cast<int32_t>(produced)};
     }
 
 private:
     void Resize(int64_t kept, int64_t capacity) {
+        if (!TryResize(kept, capacity)) throw TOutOfMemory(kBlockSection, capacity);
+    }
+
+    bool TryResize(int64_t kept, int64_t capacity) noexcept {
         TDecompressedBytes grown(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
-        if (!grown) throw TOutOfMemory(kBlockSection, capacity);
+        if (!grown) return false;
         if (kept > 0) std::memcpy(grown.get(), Buffer.get(), static_cast<size_t>(kept));
         Buffer = std::move(grown);
+        return true;
     }
 
     TDecompressedBytes Buffer;
@@ -114,9 +137,15 @@ private:
 
 // A block of fixed size; one spare byte behind it tells a stream that fills it
 // exactly from one that holds more.
-class TFixedOutput : public TOutput {
+class TFixedOutput : public TOutput, public TBzip2Sink {
 public:
     TFixedOutput(uint8_t* destination, int64_t capacity) : Destination(destination), Capacity(capacity) {}
+
+    uint8_t* Reserve(int64_t, int64_t needed, int64_t& capacity) noexcept override {
+        if (needed > Capacity) return nullptr;
+        capacity = Capacity;
+        return Destination;
+    }
 
     uint8_t* Room(int64_t produced, int64_t& room) override {
         if (produced < Capacity) {
@@ -197,12 +226,67 @@ int64_t RoomFor(int64_t maxBytes) {
     return std::min<int64_t>(maxBytes, INT32_MAX - 1) + 1;
 }
 
+TGrowingOutput GrowingOutput(int32_t length, int32_t estimate, int64_t maxBytes) {
+    const int64_t limit = RoomFor(maxBytes);
+    return TGrowingOutput(std::min(InitialCapacity(length, estimate), limit), limit, DecompressionStep(length));
+}
+
 TDecompressed InflateGrowing(TCompressedInput& input, int32_t length, int32_t estimate, int64_t maxBytes,
                              bool exact) {
     maxBytes = std::min<int64_t>(maxBytes, INT32_MAX - 1);
-    const int64_t limit = RoomFor(maxBytes);
-    TGrowingOutput output(std::min(InitialCapacity(length, estimate), limit), limit, DecompressionStep(length));
+    TGrowingOutput output = GrowingOutput(length, estimate, maxBytes);
     return output.Take(Inflate(input, output, maxBytes), exact);
+}
+
+// ---- The project's decoder first
+//
+// It is several times faster than the library and needs working memory only
+// for the block it decodes, but takes only streams it can prove it decodes
+// right. Every stream it refuses is decoded again, from its start, on the
+// library's path, so that every result and every error stays the library's.
+
+// Blocks held whole in memory go to the project's decoder; longer ones are read
+// a piece at a time, as the library's path does, and never held whole.
+constexpr int32_t kLongestWholeBlock = kInputPiece;
+
+std::optional<TDecompressed> DecodeGrowing(const uint8_t* source, int32_t length, int32_t estimate,
+                                           int64_t maxBytes, bool exact) {
+    maxBytes = std::min<int64_t>(maxBytes, INT32_MAX - 1);
+    TGrowingOutput output = GrowingOutput(length, estimate, maxBytes);
+    const int64_t produced = DecodeBzip2Stream(source, size_t(length), output);
+    if (produced == kBzip2Refused) return std::nullopt;
+    try {
+        return output.Take(produced, exact);
+    } catch (const TOutOfMemory&) {
+        return std::nullopt;
+    }
+}
+
+// The compressed bytes at the source's position when they are few enough to
+// hold whole, or nothing (the source is then where it was).
+std::optional<std::vector<uint8_t>> ReadWhole(TFile& source, int32_t length) {
+    if (length > kLongestWholeBlock) return std::nullopt;
+    const int32_t start = source.Position();
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (source.Read(bytes.data(), length) == length) return bytes;
+    source.Seek(start);
+    return std::nullopt;
+}
+
+int64_t DecodeInto(const uint8_t* source, int32_t length, TFixedOutput& output) {
+    return DecodeBzip2Stream(source, size_t(length), output);
+}
+
+// A block's content: the project's decoder on the whole block when it is
+// short, which is what a page's block is, else or when it refuses, the
+// library's path, a piece at a time from the block's start.
+TDecompressed ReadContent(TFile& source, int32_t length, int32_t estimate, int64_t maxBytes) {
+    if (const auto whole = ReadWhole(source, length)) {
+        if (auto decoded = DecodeGrowing(whole->data(), length, estimate, maxBytes, false)) return std::move(*decoded);
+        source.Seek(source.Position() - length);
+    }
+    TStreamInput input(source, length);
+    return InflateGrowing(input, length, estimate, maxBytes, false);
 }
 
 }  // namespace
@@ -223,22 +307,36 @@ int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit) {
 
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
+    if (auto decoded = DecodeGrowing(static_cast<const uint8_t*>(source), length, estimate, maxBytes, true))
+        return std::move(*decoded);
+    return DecompressBufferByLibrary(source, length, estimate, maxBytes);
+}
+
+TDecompressed DecompressBufferByLibrary(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
+    if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
     TMemoryInput input(source, length);
     return InflateGrowing(input, length, estimate, maxBytes, true);
 }
 
 int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
-    TMemoryInput input(source, length);
     TFixedOutput output(destination, capacity);
+    const int64_t produced = DecodeInto(static_cast<const uint8_t*>(source), length, output);
+    if (produced != kBzip2Refused) return produced;
+    TMemoryInput input(source, length);
     return Inflate(input, output, capacity);
 }
 
 int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int64_t capacity) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
     const int64_t end = int64_t(source.Position()) + length;
-    TStreamInput input(source, length);
     TFixedOutput output(destination, capacity);
+    if (const auto whole = ReadWhole(source, length)) {
+        const int64_t produced = DecodeInto(whole->data(), length, output);
+        if (produced != kBzip2Refused) return produced;
+        source.Seek(static_cast<int32_t>(end - length));
+    }
+    TStreamInput input(source, length);
     const int64_t produced = Inflate(input, output, capacity);
     source.Seek(static_cast<int32_t>(end));
     return produced;
@@ -251,8 +349,7 @@ TDecompressed ReadBlockContent(TFile& source, const std::string& section, int64_
     const int32_t estimate = static_cast<int32_t>(std::min<int64_t>(10 * int64_t(n), RoomFor(maxBytes)));
     TDecompressed content;
     try {
-        TStreamInput input(source, n);
-        content = InflateGrowing(input, n, estimate, maxBytes, false);
+        content = ReadContent(source, n, estimate, maxBytes);
     } catch (const TBookError& error) {
         throw TBookError(section, start + 4 + error.Offset(), error.What());
     } catch (const TOutOfMemory& error) {

@@ -32,6 +32,13 @@ int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit);
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate,
                                int64_t maxBytes = kMaxDecompressedBytes);
 
+// The same on the bzip2 library alone. Every call above first tries the
+// project's own decoder (base/bzip2decoder.h) and, when that refuses a stream,
+// decodes it again this way, so that results and errors are the library's;
+// this is the reference the tests and the fuzz target compare against.
+TDecompressed DecompressBufferByLibrary(const void* source, int32_t length, int32_t estimate,
+                                        int64_t maxBytes = kMaxDecompressedBytes);
+
 // Decompresses one complete bzip2 stream straight into the capacity bytes at
 // destination and returns how many it holds; a stream holding more raises
 // TBookError, as do the faults above. The second form reads the length

@@ -5,8 +5,10 @@
 #include <set>
 #include <utility>
 
+#include "base/BZip2.h"
 #include "base/BookError.h"
 #include "base/MyClasses.h"
+#include "base/bzip2decoder.h"
 #include "book/anchorz.h"
 #include "book/bookclass.h"
 #include "book/imageclass.h"
@@ -220,6 +222,77 @@ void ExerciseDecoder(std::span<const uint8_t> input) {
     if (input.empty()) return;
     const auto section = static_cast<TDecodedSection>(input[0] % kDecodedSections);
     ExerciseReader(DecoderBook(section, input.subspan(1)));
+}
+
+namespace {
+
+// A stream of a few kilobytes may claim hundreds of megabytes; both decoders
+// stop here alike.
+constexpr int64_t kMostBzip2Bytes = 16 << 20;
+
+// What a bzip2 call gave: its bytes, or its error's text and offset.
+struct TBzip2Outcome {
+    bool Failed = false;
+    std::vector<uint8_t> Bytes;
+    std::string Error;
+    int64_t Offset = 0;
+    bool operator==(const TBzip2Outcome&) const = default;
+};
+
+template <class TCall>
+TBzip2Outcome Bzip2OutcomeOf(TCall call) {
+    try {
+        const TDecompressed content = call();
+        return {false, std::vector<uint8_t>(content.Data.get(), content.Data.get() + content.Length), {}, 0};
+    } catch (const TBookError& error) {
+        return {true, {}, error.What(), error.Offset()};
+    }
+}
+
+// A buffer for the decoder alone, doubling up to the same limit.
+class TBzip2Buffer : public TBzip2Sink {
+public:
+    uint8_t* Reserve(int64_t, int64_t needed, int64_t& capacity) noexcept override {
+        if (needed > kMostBzip2Bytes) return nullptr;
+        try {
+            Bytes.resize(size_t(std::min(std::max(needed, 2 * int64_t(Bytes.size())), kMostBzip2Bytes)));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        capacity = int64_t(Bytes.size());
+        return Bytes.data();
+    }
+    std::vector<uint8_t> Bytes;
+};
+
+// The public call gives the library's outcome, and the decoder alone gives the
+// library's bytes or refuses; a stream the bzip2 library wrote it must take.
+bool Bzip2DecodersAgree(const std::vector<uint8_t>& stream, bool written) {
+    const auto length = static_cast<int32_t>(stream.size());
+    const TBzip2Outcome library =
+        Bzip2OutcomeOf([&] { return DecompressBufferByLibrary(stream.data(), length, 0, kMostBzip2Bytes); });
+    const TBzip2Outcome own = Bzip2OutcomeOf([&] { return DecompressBuffer(stream.data(), length, 0, kMostBzip2Bytes); });
+    if (!(own == library)) return false;
+    TBzip2Buffer sink;
+    const int64_t produced = DecodeBzip2Stream(stream.data(), stream.size(), sink);
+    if (produced == kBzip2Refused) return !written;
+    sink.Bytes.resize(size_t(produced));
+    return !library.Failed && sink.Bytes == library.Bytes;
+}
+
+}  // namespace
+
+bool ExerciseBzip2Decoder(std::span<const uint8_t> input) {
+    const std::vector<uint8_t> bytes(input.begin(), input.end());
+    if (!Bzip2DecodersAgree(bytes, false)) return false;
+    const std::vector<uint8_t> written = CompressBytes(bytes);
+    if (!Bzip2DecodersAgree(written, true)) return false;
+    if (input.empty()) return true;
+    // The written stream with one byte changed, where and how the input says.
+    std::vector<uint8_t> damaged = written;
+    const size_t at = (size_t(input[0]) << 8 | input.back()) % damaged.size();
+    damaged[at] = static_cast<uint8_t>(damaged[at] ^ (input[input.size() / 2] | 1));
+    return Bzip2DecodersAgree(damaged, false);
 }
 
 bool ExerciseSettingsStore(std::span<const uint8_t> file) {

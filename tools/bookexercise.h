@@ -28,6 +28,13 @@ enum class TDecodedSection : uint8_t { PageRecord, ImageStream, StylesBlock, Anc
 inline constexpr int kDecodedSections = 4;
 
 void ExerciseDecoder(std::span<const uint8_t> input);
+
+// The project's bzip2 decoder against the bzip2 library: the input taken as a
+// bzip2 stream, the input compressed, and that compression with one byte
+// changed. True when every public call gave the library's bytes or error and
+// the decoder alone gave the library's bytes or refused (never a stream the
+// library wrote).
+bool ExerciseBzip2Decoder(std::span<const uint8_t> input);
 // The book ExerciseDecoder builds for an input.
 std::vector<uint8_t> DecoderBook(TDecodedSection section, std::span<const uint8_t> content);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -31,6 +32,8 @@ constexpr int kRunBeforeCount = 4;
 
 // ---- Working memory
 
+// Move-to-front positions below this shift one 64-bit word.
+constexpr int kWordMoveLimit = 8;
 // Codes of at most this many bits are decoded by one table lookup.
 constexpr int kFastBits = 10;
 // The tt vector starts at this many entries and doubles up to the block's size.
@@ -389,8 +392,19 @@ private:
         return !In.Overran();
     }
 
+    // Most positions are small: the first eight bytes move as one word
+    // rather than through a call.
     static uint8_t MoveToFront(std::array<uint8_t, 256>& front, int position) {
         const uint8_t byte = front[size_t(position)];
+        if (std::endian::native == std::endian::little && position < kWordMoveLimit) {
+            uint64_t word;
+            std::memcpy(&word, front.data(), sizeof word);
+            const uint64_t upToPosition = (uint64_t(2) << (8 * position + 7)) - 1;  // bytes 0..position
+            const uint64_t moved = upToPosition & ~uint64_t(0xFF);
+            word = (word & ~upToPosition) | ((word << 8) & moved) | byte;
+            std::memcpy(front.data(), &word, sizeof word);
+            return byte;
+        }
         std::memmove(&front[1], &front[0], size_t(position));
         front[0] = byte;
         return byte;
@@ -416,30 +430,43 @@ private:
 
     // Walks the block in its original order and undoes the first stage's
     // runs: four equal bytes, then a count of further copies.
+    // The output position is kept in locals: stores through the output
+    // pointer could otherwise alias this object's members.
     bool UndoInitialRuns(int32_t origPtr, int32_t blockLength) {
         const uint32_t* tt = gScratch.data();
         uint32_t position = tt[origPtr] >> 8;
         int previous = -1;
         int equal = 0;
+        uint8_t* out = Out;
+        int64_t produced = Produced;
+        int64_t capacity = Capacity;
+        const auto reserve = [&](int64_t needed) {
+            Produced = produced;
+            if (!Reserve(needed)) return false;
+            out = Out;
+            capacity = Capacity;
+            return true;
+        };
         for (int32_t left = blockLength; left > 0; --left) {
             const uint32_t entry = tt[position];
             position = entry >> 8;
             const uint8_t byte = static_cast<uint8_t>(entry);
             if (equal == kRunBeforeCount) {
                 if (byte > 0) {
-                    if (Capacity - Produced < byte && !Reserve(Produced + byte)) return false;
-                    std::memset(Out + Produced, previous, byte);
-                    Produced += byte;
+                    if (capacity - produced < byte && !reserve(produced + byte)) return false;
+                    std::memset(out + produced, previous, byte);
+                    produced += byte;
                 }
                 previous = -1;
                 equal = 0;
                 continue;
             }
-            if (Produced == Capacity && !Reserve(Produced + 1)) return false;
-            Out[Produced++] = byte;
+            if (produced == capacity && !reserve(produced + 1)) return false;
+            out[produced++] = byte;
             equal = byte == previous ? equal + 1 : 1;
             previous = byte;
         }
+        Produced = produced;
         return equal != kRunBeforeCount;  // the library refuses a block that ends before the count
     }
 

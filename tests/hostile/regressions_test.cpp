@@ -33,7 +33,23 @@ TEST(FuzzRegressions, EveryBookThatFailedIsReadThrough) {
 }
 
 TEST(FuzzRegressions, EverySectionThatFailedIsDecodedThrough) {
-    ReplayEach("decoders", [](std::vector<uint8_t> input) { ExerciseDecoder(input); });
+    ReplayEach("decoders", [](std::vector<uint8_t> input) {
+        ExerciseDecoder(input);
+        EXPECT_TRUE(ExerciseBzip2Decoder(input)) << "the bzip2 decoders disagree";
+    });
+}
+
+// The harness's bzip2 check itself, on inputs of the kinds the fuzzer starts from.
+TEST(FuzzRegressions, TheBzip2DecodersAgreeOnSeedLikeInputs) {
+    std::vector<std::vector<uint8_t>> inputs = {{}, {0}, {'B', 'Z', 'h', '9'}, std::vector<uint8_t>(3000, 'a')};
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 400; ++i) text.push_back(static_cast<uint8_t>("a light leaf turns "[i % 19]));
+    inputs.push_back(text);
+    std::vector<uint8_t> noise(2000);
+    uint32_t state = 1;
+    for (auto& byte : noise) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    inputs.push_back(noise);
+    for (const auto& input : inputs) EXPECT_TRUE(ExerciseBzip2Decoder(input)) << input.size() << " bytes";
 }
 
 TEST(FuzzRegressions, EverySettingsFileThatFailedIsReadAsAUsableStoreOrNone) {

@@ -2,12 +2,16 @@
 // the record), copy the background into the page surface, clear the item map
 // and draw the page's lines.
 #include <benchmark/benchmark.h>
+#include <bzlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/BZip2.h"
 #include "base/MyClasses.h"
+#include "base/bzip2decoder.h"
 #include "book/bookclass.h"
 #include "book/bookstyle.h"
 #include "graphics/class2d.h"
@@ -152,6 +156,72 @@ void BM_PartDecodePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PartDecodePage)->Unit(benchmark::kMillisecond);
+
+// The bzip2 streams of the dense pages' records, as the book holds them.
+const std::vector<std::vector<uint8_t>>& DensePageStreams() {
+    static const std::vector<std::vector<uint8_t>> streams = [] {
+        std::vector<std::vector<uint8_t>> all;
+        for (const TPageDescription& page : DenseBook(kDistinctPages, kPageWidth, 30).Pages)
+            all.push_back(CompressBytes(EncodePageContent(page)));
+        return all;
+    }();
+    return streams;
+}
+
+// What the library allocates to decode one stream (its working memory).
+int64_t LibraryWorkingBytes(const std::vector<uint8_t>& stream) {
+    struct TCount {
+        int64_t Bytes = 0;
+    } count;
+    bz_stream bz{};
+    bz.opaque = &count;
+    bz.bzalloc = [](void* opaque, int n, int m) -> void* {
+        static_cast<TCount*>(opaque)->Bytes += int64_t(n) * m;
+        return std::malloc(size_t(n) * size_t(m));
+    };
+    bz.bzfree = [](void*, void* p) { std::free(p); };
+    BZ2_bzDecompressInit(&bz, 0, 0);
+    std::vector<char> out(1 << 20);
+    bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream.data()));
+    bz.avail_in = unsigned(stream.size());
+    bz.next_out = out.data();
+    bz.avail_out = unsigned(out.size());
+    BZ2_bzDecompress(&bz);
+    BZ2_bzDecompressEnd(&bz);
+    return count.Bytes;
+}
+
+template <class TDecode>
+void DecodeDenseStreams(benchmark::State& state, TDecode decode) {
+    const auto& streams = DensePageStreams();
+    int64_t compressed = 0, content = 0;
+    for (const auto& stream : streams) compressed += int64_t(stream.size());
+    for (auto _ : state)
+        for (const auto& stream : streams) {
+            const TDecompressed bytes = decode(stream);
+            content += bytes.Length;
+            benchmark::DoNotOptimize(bytes.Data.get());
+        }
+    state.SetBytesProcessed(content);
+    state.counters["compressed_bytes_per_page"] = double(compressed) / double(streams.size());
+}
+
+// The project's decoder (the path every page takes) against the library alone.
+void BM_PartBzip2OwnDecoder(benchmark::State& state) {
+    DecodeDenseStreams(state, [](const std::vector<uint8_t>& stream) {
+        return DecompressBuffer(stream.data(), int32_t(stream.size()), 0);
+    });
+    state.counters["working_bytes"] = double(Bzip2LastWorkingBytes());
+}
+BENCHMARK(BM_PartBzip2OwnDecoder)->Unit(benchmark::kMicrosecond);
+
+void BM_PartBzip2Library(benchmark::State& state) {
+    DecodeDenseStreams(state, [](const std::vector<uint8_t>& stream) {
+        return DecompressBufferByLibrary(stream.data(), int32_t(stream.size()), 0);
+    });
+    state.counters["working_bytes"] = double(LibraryWorkingBytes(DensePageStreams().front()));
+}
+BENCHMARK(BM_PartBzip2Library)->Unit(benchmark::kMicrosecond);
 
 void BM_PartFrame(benchmark::State& state) {
     static std::unique_ptr<TBook> book = LoadDense(1, kPageWidth, 30);

@@ -36,12 +36,16 @@ constexpr int kRunBeforeCount = 4;
 constexpr int kWordMoveLimit = 8;
 // Codes of at most this many bits are decoded by one table lookup.
 constexpr int kFastBits = 10;
-// The tt vector starts at this many entries and doubles up to the block's size.
-constexpr size_t kFirstScratchEntries = 16 * 1024;
-// A thread keeps at most this many entries (1 MB) for the next call.
-constexpr size_t kKeptScratchEntries = 256 * 1024;
+// The block's bytes start with room for this many and double up to its bound.
+constexpr size_t kFirstBlockBytes = 16 * 1024;
+// A thread keeps the vectors of blocks up to this long (1.25 MB) for the next call.
+constexpr size_t kKeptBlockLength = 256 * 1024;
 
-thread_local std::vector<uint32_t> gScratch;
+// The block as decoded (the last column of its sorted rotations), and for each
+// row the link to the next one in the original order with that row's byte
+// (the tt vector), which is sized once the block's length is known.
+thread_local std::vector<uint8_t> gBlock;
+thread_local std::vector<uint32_t> gLinks;
 thread_local size_t gLastLargestBlock = 0;  // of the last call
 
 // ---- CRC
@@ -334,22 +338,21 @@ private:
         return true;
     }
 
-    // Makes room for at least `entries` block bytes in the scratch vector,
-    // doubling it up to the block's bound.
-    bool GrowScratch(size_t entries) {
-        if (entries > size_t(MaxBlock)) return false;
-        size_t size = std::max(gScratch.size(), kFirstScratchEntries);
-        while (size < entries) size *= 2;
-        gScratch.resize(std::min(size, size_t(MaxBlock)));
+    // Makes room for at least `length` bytes of the block, doubling up to its bound.
+    bool GrowBlock(size_t length) {
+        if (length > size_t(MaxBlock)) return false;
+        size_t size = std::max(gBlock.size(), kFirstBlockBytes);
+        while (size < length) size *= 2;
+        gBlock.resize(std::min(size, size_t(MaxBlock)));
         return true;
     }
 
     // The Huffman symbols, undoing the zero runs (RUNA/RUNB, bijective base
-    // 2) and move-to-front, into the low bytes of the scratch vector.
+    // 2) and move-to-front, into the block's bytes.
     bool DecodeSymbols(const TBlockTables& block, int32_t& blockLength, std::array<int32_t, 256>& byteCounts) {
         const int endOfBlock = block.SymbolsInUse + 1;
         std::array<uint8_t, 256> front = block.Symbols;  // the move-to-front list, of the bytes themselves
-        if (gScratch.empty() && !GrowScratch(kFirstScratchEntries)) return false;
+        if (gBlock.empty() && !GrowBlock(kFirstBlockBytes)) return false;
         int64_t run = 0;
         int64_t runWeight = 1;
         int32_t n = 0;
@@ -374,8 +377,8 @@ private:
             }
             if (run > 0) {
                 if (run > MaxBlock - n) return false;
-                if (size_t(n + run) > gScratch.size() && !GrowScratch(size_t(n + run))) return false;
-                std::fill_n(gScratch.begin() + n, run, front[0]);
+                if (size_t(n + run) > gBlock.size() && !GrowBlock(size_t(n + run))) return false;
+                std::memset(gBlock.data() + n, front[0], size_t(run));
                 byteCounts[front[0]] += static_cast<int32_t>(run);
                 n += static_cast<int32_t>(run);
                 run = 0;
@@ -383,9 +386,9 @@ private:
             }
             if (symbol == endOfBlock) break;
             if (n >= MaxBlock) return false;
-            if (size_t(n) >= gScratch.size() && !GrowScratch(size_t(n) + 1)) return false;
+            if (size_t(n) >= gBlock.size() && !GrowBlock(size_t(n) + 1)) return false;
             const uint8_t byte = MoveToFront(front, symbol - 1);
-            gScratch[size_t(n++)] = byte;
+            gBlock[size_t(n++)] = byte;
             ++byteCounts[byte];
         }
         blockLength = n;
@@ -410,8 +413,10 @@ private:
         return byte;
     }
 
-    // Each entry keeps its byte in the low 8 bits and gains, above them, the
-    // index of the entry that follows it in the original order.
+    // Row i's byte is the last of its rotation; the row that starts with that
+    // byte (the first column lists the bytes in order) is the rotation that
+    // follows. So each link is written once, whole: the next row's index
+    // above 8 bits, its byte below.
     static void InvertBurrowsWheeler(int32_t blockLength, const std::array<int32_t, 256>& byteCounts) {
         std::array<uint32_t, 256> next{};
         uint32_t sum = 0;
@@ -419,8 +424,10 @@ private:
             next[byte] = sum;
             sum += uint32_t(byteCounts[byte]);
         }
-        uint32_t* tt = gScratch.data();
-        for (uint32_t i = 0; i < uint32_t(blockLength); ++i) tt[next[tt[i] & 0xFF]++] |= i << 8;
+        if (gLinks.size() < size_t(blockLength)) gLinks.resize(size_t(blockLength));
+        const uint8_t* bytes = gBlock.data();
+        uint32_t* links = gLinks.data();
+        for (uint32_t i = 0; i < uint32_t(blockLength); ++i) links[next[bytes[i]]++] = i << 8 | bytes[i];
     }
 
     bool Reserve(int64_t needed) {
@@ -433,8 +440,8 @@ private:
     // The output position is kept in locals: stores through the output
     // pointer could otherwise alias this object's members.
     bool UndoInitialRuns(int32_t origPtr, int32_t blockLength) {
-        const uint32_t* tt = gScratch.data();
-        uint32_t position = tt[origPtr] >> 8;
+        const uint32_t* links = gLinks.data();
+        uint32_t position = uint32_t(origPtr);
         int previous = -1;
         int equal = 0;
         uint8_t* out = Out;
@@ -448,7 +455,7 @@ private:
             return true;
         };
         for (int32_t left = blockLength; left > 0; --left) {
-            const uint32_t entry = tt[position];
+            const uint32_t entry = links[position];
             position = entry >> 8;
             const uint8_t byte = static_cast<uint8_t>(entry);
             if (equal == kRunBeforeCount) {
@@ -483,7 +490,8 @@ private:
 // Hands back the scratch vector after a call, unless keeping it is cheap.
 struct TScratchLimit {
     ~TScratchLimit() {
-        if (gScratch.size() > kKeptScratchEntries) std::vector<uint32_t>().swap(gScratch);
+        if (gBlock.size() > kKeptBlockLength) std::vector<uint8_t>().swap(gBlock);
+        if (gLinks.size() > kKeptBlockLength) std::vector<uint32_t>().swap(gLinks);
     }
 };
 
@@ -499,9 +507,11 @@ int64_t DecodeBzip2Stream(const uint8_t* data, size_t length, TBzip2Sink& sink) 
     }
 }
 
-size_t Bzip2ScratchBytes() noexcept { return gScratch.capacity() * sizeof(uint32_t); }
+size_t Bzip2ScratchBytes() noexcept { return gBlock.capacity() + gLinks.capacity() * sizeof(uint32_t); }
 
-size_t Bzip2LastWorkingBytes() noexcept { return gLastLargestBlock * sizeof(uint32_t) + sizeof(TBlockTables); }
+size_t Bzip2LastWorkingBytes() noexcept {
+    return gLastLargestBlock * (sizeof(uint8_t) + sizeof(uint32_t)) + sizeof(TBlockTables);
+}
 
 uint32_t Bzip2Crc(uint32_t crc, const uint8_t* bytes, size_t n) noexcept {
     const TCrcTables& t = kCrcTables;

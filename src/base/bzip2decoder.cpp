@@ -36,16 +36,14 @@ constexpr int kRunBeforeCount = 4;
 constexpr int kWordMoveLimit = 8;
 // Codes of at most this many bits are decoded by one table lookup.
 constexpr int kFastBits = 10;
-// The block's bytes start with room for this many and double up to its bound.
-constexpr size_t kFirstBlockBytes = 16 * 1024;
-// A thread keeps the vectors of blocks up to this long (1.25 MB) for the next call.
-constexpr size_t kKeptBlockLength = 256 * 1024;
+// The tt vector starts at this many entries and doubles up to the block's
+// bound, so that it never exceeds what the library allocates for the stream
+// (four bytes for each byte the header's digit allows).
+constexpr size_t kFirstScratchEntries = 16 * 1024;
+// A thread keeps at most this many entries (1 MB) for the next call.
+constexpr size_t kKeptScratchEntries = 256 * 1024;
 
-// The block as decoded (the last column of its sorted rotations), and for each
-// row the link to the next one in the original order with that row's byte
-// (the tt vector), which is sized once the block's length is known.
-thread_local std::vector<uint8_t> gBlock;
-thread_local std::vector<uint32_t> gLinks;
+thread_local std::vector<uint32_t> gScratch;
 thread_local size_t gLastLargestBlock = 0;  // of the last call
 
 // ---- CRC
@@ -338,21 +336,22 @@ private:
         return true;
     }
 
-    // Makes room for at least `length` bytes of the block, doubling up to its bound.
-    bool GrowBlock(size_t length) {
-        if (length > size_t(MaxBlock)) return false;
-        size_t size = std::max(gBlock.size(), kFirstBlockBytes);
-        while (size < length) size *= 2;
-        gBlock.resize(std::min(size, size_t(MaxBlock)));
+    // Makes room for at least `entries` block bytes in the scratch vector,
+    // doubling it up to the block's bound.
+    bool GrowScratch(size_t entries) {
+        if (entries > size_t(MaxBlock)) return false;
+        size_t size = std::max(gScratch.size(), kFirstScratchEntries);
+        while (size < entries) size *= 2;
+        gScratch.resize(std::min(size, size_t(MaxBlock)));
         return true;
     }
 
     // The Huffman symbols, undoing the zero runs (RUNA/RUNB, bijective base
-    // 2) and move-to-front, into the block's bytes.
+    // 2) and move-to-front, into the low bytes of the scratch vector.
     bool DecodeSymbols(const TBlockTables& block, int32_t& blockLength, std::array<int32_t, 256>& byteCounts) {
         const int endOfBlock = block.SymbolsInUse + 1;
         std::array<uint8_t, 256> front = block.Symbols;  // the move-to-front list, of the bytes themselves
-        if (gBlock.empty() && !GrowBlock(kFirstBlockBytes)) return false;
+        if (gScratch.empty() && !GrowScratch(kFirstScratchEntries)) return false;
         int64_t run = 0;
         int64_t runWeight = 1;
         int32_t n = 0;
@@ -377,8 +376,8 @@ private:
             }
             if (run > 0) {
                 if (run > MaxBlock - n) return false;
-                if (size_t(n + run) > gBlock.size() && !GrowBlock(size_t(n + run))) return false;
-                std::memset(gBlock.data() + n, front[0], size_t(run));
+                if (size_t(n + run) > gScratch.size() && !GrowScratch(size_t(n + run))) return false;
+                FillRun(gScratch.data() + n, run, front[0]);
                 byteCounts[front[0]] += static_cast<int32_t>(run);
                 n += static_cast<int32_t>(run);
                 run = 0;
@@ -386,9 +385,9 @@ private:
             }
             if (symbol == endOfBlock) break;
             if (n >= MaxBlock) return false;
-            if (size_t(n) >= gBlock.size() && !GrowBlock(size_t(n) + 1)) return false;
+            if (size_t(n) >= gScratch.size() && !GrowScratch(size_t(n) + 1)) return false;
             const uint8_t byte = MoveToFront(front, symbol - 1);
-            gBlock[size_t(n++)] = byte;
+            gScratch[size_t(n++)] = byte;
             ++byteCounts[byte];
         }
         blockLength = n;
@@ -397,6 +396,12 @@ private:
 
     // Most positions are small: the first eight bytes move as one word
     // rather than through a call.
+    // Four entries a step, which the compiler turns into vector stores.
+    static void FillRun(uint32_t* entries, int64_t length, uint32_t byte) {
+        for (; length >= 4; length -= 4, entries += 4) entries[0] = entries[1] = entries[2] = entries[3] = byte;
+        for (; length > 0; --length) *entries++ = byte;
+    }
+
     static uint8_t MoveToFront(std::array<uint8_t, 256>& front, int position) {
         const uint8_t byte = front[size_t(position)];
         if (std::endian::native == std::endian::little && position < kWordMoveLimit) {
@@ -413,10 +418,8 @@ private:
         return byte;
     }
 
-    // Row i's byte is the last of its rotation; the row that starts with that
-    // byte (the first column lists the bytes in order) is the rotation that
-    // follows. So each link is written once, whole: the next row's index
-    // above 8 bits, its byte below.
+    // Each entry keeps its byte in the low 8 bits and gains, above them, the
+    // index of the entry that follows it in the original order.
     static void InvertBurrowsWheeler(int32_t blockLength, const std::array<int32_t, 256>& byteCounts) {
         std::array<uint32_t, 256> next{};
         uint32_t sum = 0;
@@ -424,10 +427,8 @@ private:
             next[byte] = sum;
             sum += uint32_t(byteCounts[byte]);
         }
-        if (gLinks.size() < size_t(blockLength)) gLinks.resize(size_t(blockLength));
-        const uint8_t* bytes = gBlock.data();
-        uint32_t* links = gLinks.data();
-        for (uint32_t i = 0; i < uint32_t(blockLength); ++i) links[next[bytes[i]]++] = i << 8 | bytes[i];
+        uint32_t* tt = gScratch.data();
+        for (uint32_t i = 0; i < uint32_t(blockLength); ++i) tt[next[tt[i] & 0xFF]++] |= i << 8;
     }
 
     bool Reserve(int64_t needed) {
@@ -440,8 +441,8 @@ private:
     // The output position is kept in locals: stores through the output
     // pointer could otherwise alias this object's members.
     bool UndoInitialRuns(int32_t origPtr, int32_t blockLength) {
-        const uint32_t* links = gLinks.data();
-        uint32_t position = uint32_t(origPtr);
+        const uint32_t* tt = gScratch.data();
+        uint32_t position = tt[origPtr] >> 8;
         int previous = -1;
         int equal = 0;
         uint8_t* out = Out;
@@ -455,7 +456,7 @@ private:
             return true;
         };
         for (int32_t left = blockLength; left > 0; --left) {
-            const uint32_t entry = links[position];
+            const uint32_t entry = tt[position];
             position = entry >> 8;
             const uint8_t byte = static_cast<uint8_t>(entry);
             if (equal == kRunBeforeCount) {
@@ -490,8 +491,7 @@ private:
 // Hands back the scratch vector after a call, unless keeping it is cheap.
 struct TScratchLimit {
     ~TScratchLimit() {
-        if (gBlock.size() > kKeptBlockLength) std::vector<uint8_t>().swap(gBlock);
-        if (gLinks.size() > kKeptBlockLength) std::vector<uint32_t>().swap(gLinks);
+        if (gScratch.size() > kKeptScratchEntries) std::vector<uint32_t>().swap(gScratch);
     }
 };
 
@@ -507,11 +507,9 @@ int64_t DecodeBzip2Stream(const uint8_t* data, size_t length, TBzip2Sink& sink) 
     }
 }
 
-size_t Bzip2ScratchBytes() noexcept { return gBlock.capacity() + gLinks.capacity() * sizeof(uint32_t); }
+size_t Bzip2ScratchBytes() noexcept { return gScratch.capacity() * sizeof(uint32_t); }
 
-size_t Bzip2LastWorkingBytes() noexcept {
-    return gLastLargestBlock * (sizeof(uint8_t) + sizeof(uint32_t)) + sizeof(TBlockTables);
-}
+size_t Bzip2LastWorkingBytes() noexcept { return gLastLargestBlock * sizeof(uint32_t) + sizeof(TBlockTables); }
 
 uint32_t Bzip2Crc(uint32_t crc, const uint8_t* bytes, size_t n) noexcept {
     const TCrcTables& t = kCrcTables;

@@ -32,7 +32,7 @@ int64_t DecodeBzip2Stream(const uint8_t* data, size_t length, TBzip2Sink& sink) 
 // in bytes.
 size_t Bzip2ScratchBytes() noexcept;
 
-// The working memory the last call on this thread used, in bytes: five for
+// The working memory the last call on this thread used, in bytes: four for
 // each byte of its largest block, and the block's tables (the benchmarks
 // report it).
 size_t Bzip2LastWorkingBytes() noexcept;

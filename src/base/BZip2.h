@@ -42,14 +42,16 @@ TDecompressed DecompressBufferByLibrary(const void* source, int32_t length, int3
 // Decompresses one complete bzip2 stream straight into the capacity bytes at
 // destination and returns how many it holds; a stream holding more raises
 // TBookError, as do the faults above. The second form reads the length
-// compressed bytes from the source's position, a piece at a time, and leaves
-// the source just after them.
+// compressed bytes from the source's position, at once when they fit in one
+// piece of 256 KB, else a piece at a time, and leaves the source just after
+// them.
 int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity);
 int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int64_t capacity);
 
 // Reads one compressed block at the source's position and returns its content,
 // at most maxBytes; the source ends just after the block. The compressed bytes
-// are read a piece at a time, never held whole, and the content's buffer is
+// are read at once when they fit in one piece of 256 KB, else a piece at a
+// time, never held whole, and the content's buffer is
 // cut to its length only when that frees more than an eighth of it. Failures
 // raise TBookError naming the section and the source offset, or TOutOfMemory.
 TDecompressed ReadBlockContent(TFile& source, const std::string& section = "compressed block",

@@ -230,6 +230,8 @@ struct TBlockTables {
     std::array<THuffmanTable, kMaxGroups> Tables;
 };
 
+static_assert(4 * 9 * kBlockUnit + sizeof(TBlockTables) <= kBzip2MostWorkingBytes);
+
 class TStreamDecoder {
 public:
     TStreamDecoder(const uint8_t* data, size_t length, TBzip2Sink& sink) : In(data, length), Sink(sink) {}

@@ -28,6 +28,11 @@ inline constexpr int64_t kBzip2Refused = -1;
 // marker are ignored) and returns how many bytes it produced, or kBzip2Refused.
 int64_t DecodeBzip2Stream(const uint8_t* data, size_t length, TBzip2Sink& sink) noexcept;
 
+// The most working memory one call takes: the tt vector of the longest block
+// bzip2 allows (four bytes for each of 900 000) and the block's tables. The
+// library takes as much for a stream of such blocks.
+inline constexpr size_t kBzip2MostWorkingBytes = 4 * 900000 + 64 * 1024;
+
 // The working memory the decoder keeps for the calling thread between calls,
 // in bytes.
 size_t Bzip2ScratchBytes() noexcept;

@@ -16,6 +16,7 @@
 
 #include "base/BookError.h"
 #include "base/BookLimits.h"
+#include "base/bzip2decoder.h"
 #include "book/anchorz.h"
 #include "book/bookclass.h"
 #include "book/bookstyle.h"
@@ -29,6 +30,9 @@ constexpr uint16_t kFirstBookStyle = 5;
 constexpr uint16_t kPictureStyle = 1;
 constexpr uint16_t kGlyphStyle = 2;
 constexpr int64_t kSmallBytes = 1 * kMiB;  // what a refused book may cost at most
+// The own bzip2 decoder's working memory, which this count sees; the library
+// takes as much for the same stream through malloc, which it does not.
+constexpr int64_t kBzip2DecoderBytes = int64_t(kBzip2MostWorkingBytes);
 
 std::vector<uint8_t> DataFile(const std::string& name) {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / name;
@@ -239,7 +243,7 @@ TEST_F(HostileBook, AStreamThatExpandsTo4GBStopsAtEachBlocksLimit) {
         ASSERT_TRUE(load.Error);
         EXPECT_EQ(load.Error->Where(), c.Section);
         EXPECT_EQ(load.Error->What(), "block decompresses to more than " + std::to_string(c.Limit) + " bytes");
-        EXPECT_LE(load.Peak, c.Limit * 3 / 2 + kSmallBytes);
+        EXPECT_LE(load.Peak, c.Limit * 3 / 2 + kBzip2DecoderBytes + kSmallBytes);
     }
 
     TBookBlocks blocks = BlocksOf(PlainBook());
@@ -249,7 +253,7 @@ TEST_F(HostileBook, AStreamThatExpandsTo4GBStopsAtEachBlocksLimit) {
     EXPECT_TRUE(shown.Page->Lines.empty());
     EXPECT_NE(Book.PageError.find("more than " + std::to_string(kMaxPageRecordBytes) + " bytes"), std::string::npos)
         << Book.PageError;
-    EXPECT_LE(shown.Peak, kMaxPageRecordBytes * 3 / 2 + kSmallBytes);
+    EXPECT_LE(shown.Peak, kMaxPageRecordBytes * 3 / 2 + kBzip2DecoderBytes + kSmallBytes);
 }
 
 // The images block may hold every picture's compressed pixels, so it stops
@@ -304,7 +308,7 @@ TEST_F(HostileBook, PicturesOfExactlyTheBooksPixelLimitOpen) {
     ASSERT_EQ(ImageList.size(), 1u);
     EXPECT_EQ(ImageList[0]->Width(), 8192);
     // Decoded at open or when first shown, the pixels, and nothing like a second copy.
-    EXPECT_LE(load.Peak, 4 * kMaxImagePixels + kSmallBytes);
+    EXPECT_LE(load.Peak, 4 * kMaxImagePixels + kBzip2DecoderBytes + kSmallBytes);
     {
         TAllocationPeak decoding;
         EXPECT_EQ(ImageList[0]->Picture().GetPixel(8191, 8191), 0u);

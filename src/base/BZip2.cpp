@@ -240,9 +240,9 @@ TDecompressed InflateGrowing(TCompressedInput& input, int32_t length, int32_t es
 
 // ---- The project's decoder first
 //
-// It is several times faster than the library and needs working memory only
-// for the block it decodes, but takes only streams it can prove it decodes
-// right. Every stream it refuses is decoded again, from its start, on the
+// It is about one and a half times as fast as the library on page records and
+// needs working memory only for the block it decodes, but takes only streams
+// it can prove it decodes right. Every stream it refuses is decoded again, from its start, on the
 // library's path, so that every result and every error stays the library's.
 
 // Blocks held whole in memory go to the project's decoder; longer ones are read
@@ -271,10 +271,6 @@ std::optional<std::vector<uint8_t>> ReadWhole(TFile& source, int32_t length) {
     if (source.Read(bytes.data(), length) == length) return bytes;
     source.Seek(start);
     return std::nullopt;
-}
-
-int64_t DecodeInto(const uint8_t* source, int32_t length, TFixedOutput& output) {
-    return DecodeBzip2Stream(source, size_t(length), output);
 }
 
 // A block's content: the project's decoder on the whole block when it is
@@ -321,7 +317,7 @@ TDecompressed DecompressBufferByLibrary(const void* source, int32_t length, int3
 int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination, int64_t capacity) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
     TFixedOutput output(destination, capacity);
-    const int64_t produced = DecodeInto(static_cast<const uint8_t*>(source), length, output);
+    const int64_t produced = DecodeBzip2Stream(static_cast<const uint8_t*>(source), size_t(length), output);
     if (produced != kBzip2Refused) return produced;
     TMemoryInput input(source, length);
     return Inflate(input, output, capacity);
@@ -332,7 +328,7 @@ int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int6
     const int64_t end = int64_t(source.Position()) + length;
     TFixedOutput output(destination, capacity);
     if (const auto whole = ReadWhole(source, length)) {
-        const int64_t produced = DecodeInto(whole->data(), length, output);
+        const int64_t produced = DecodeBzip2Stream(whole->data(), whole->size(), output);
         if (produced != kBzip2Refused) return produced;
         source.Seek(static_cast<int32_t>(end - length));
     }

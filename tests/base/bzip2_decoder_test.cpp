@@ -119,6 +119,21 @@ TOutcome ByInto(const TBytes& stream, int64_t capacity) {
     });
 }
 
+// The same from a stream, which must be left just after the compressed bytes.
+TOutcome ByIntoFromStream(const TBytes& stream, int64_t capacity) {
+    return OutcomeOf([&] {
+        TBytes framed(3, 0xEE);
+        framed.insert(framed.end(), stream.begin(), stream.end());
+        TMemFile source = StreamOf(framed);
+        source.Seek(3);
+        TBytes out(static_cast<size_t>(capacity));
+        const int64_t n = DecompressInto(source, static_cast<int32_t>(stream.size()), out.data(), capacity);
+        EXPECT_EQ(source.Position(), 3 + int32_t(stream.size()));
+        out.resize(size_t(n));
+        return out;
+    });
+}
+
 // ReadBlockContent's offsets count from the source's start: the block there
 // starts at 4, its stream at 8.
 TOutcome ByReadBlock(const TBytes& stream, int64_t maxBytes) {
@@ -144,6 +159,7 @@ void ExpectLibraryOutcome(const TBytes& stream, int64_t maxBytes, const std::str
     EXPECT_EQ(ByReadBlock(stream, maxBytes), expected) << name << ": ReadBlockContent";
     const int64_t fixed = std::min(maxBytes, kMostFixedBytes);
     const TOutcome into = ByInto(stream, fixed);
+    EXPECT_EQ(ByIntoFromStream(stream, fixed), into) << name << ": DecompressInto from a stream";
     if (expected.Failed) {
         EXPECT_TRUE(into.Failed) << name << ": DecompressInto";
         EXPECT_EQ(DecodeOwn(stream, size_t(fixed)), std::nullopt) << name << ": the decoder took what the library refuses";

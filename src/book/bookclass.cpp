@@ -109,23 +109,10 @@ bool TBook::AdoptContent(int32_t index, TLines&& lines) {
     return true;
 }
 
-namespace {
-
-void NoteShown(const TLines& lines, std::vector<bool>& shown) {
-    for (const TLine& line : lines)
-        for (const TViewItem& item : line.Items)
-            if (ShowsImage(item.Kind()) && item.Code < shown.size()) shown[item.Code] = true;
-}
-
-}  // namespace
-
-void TBook::ReleaseUnusedPictures(const std::vector<const TLines*>& alsoHeld) {
-    std::vector<bool> shown(ImageList.size(), false);
+void TBook::ReleasePictures() {
+    std::vector<bool> everyPage(ImageList.size(), false);
     for (const int64_t index : Header.PicturesOfEveryPage())
-        if (index >= 0 && index < int64_t(shown.size())) shown[size_t(index)] = true;
-    for (const TPage& page : Pages)
-        if (page.Unloaded == 0) NoteShown(page.Lines, shown);
-    for (const TLines* lines : alsoHeld) NoteShown(*lines, shown);
+        if (index >= 0 && index < int64_t(everyPage.size())) everyPage[size_t(index)] = true;
     for (size_t i = 0; i < ImageList.size(); ++i)
-        if (!shown[i]) ImageList[i]->ReleasePicture();
+        if (!everyPage[i]) ImageList[i]->ReleasePicture();
 }

@@ -47,10 +47,10 @@ public:
     // Makes lines decoded by DecodeDetached the content of an unloaded page, as
     // if it had been decoded now; false (nothing changes) for a loaded page.
     bool AdoptContent(int32_t index, TLines&& lines);
-    // Lets go of every decoded picture that neither the loaded pages nor
-    // `alsoHeld` show, but those drawn with every page; a page decoded later
-    // decodes its pictures again.
-    void ReleaseUnusedPictures(const std::vector<const TLines*>& alsoHeld);
+    // Lets go of every decoded picture but those drawn with every page: a page
+    // decoded later decodes its pictures again, and drawing a page whose
+    // pictures were let go decodes them as it draws them.
+    void ReleasePictures();
 
     TBookHeader Header;
     TPages Pages;

@@ -15,9 +15,9 @@
 #include "book/loading.h"
 #include "graphics/surfaces.h"
 
-bool ShowsImage(uint8_t kind) { return kind == KindPicture || kind == KindGlyph; }
-
 namespace {
+
+bool ShowsImage(uint8_t kind) { return kind == KindPicture || kind == KindGlyph; }
 
 bool IsMeasuredAsText(uint8_t kind, uint16_t style) { return kind == KindChar || style == StyleAnchorReference; }
 

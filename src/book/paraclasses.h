@@ -33,9 +33,6 @@ constexpr int32_t SaturateToInt32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-// Whether items of the kind show one of the book's pictures.
-bool ShowsImage(uint8_t kind);
-
 class TViewItem {
 public:
     uint8_t Kind() const { return KindOf(Style); }

@@ -194,8 +194,10 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     view.Pixels.Clear();
     // The pages are decoded while no spare image is held, so that the
     // decompressor's working memory (megabytes for a picture) and a page-sized
-    // image are never held at once.
+    // image are never held at once; the pictures of the views drawn before
+    // are in their pixels, and only this view's are held while it is drawn.
     Spare.reset();
+    Book->ReleasePictures();
     DecodeViewContent(view, page);
     EnsureSpare();
     const int32_t width = Surface->Width, height = Surface->Height;
@@ -248,15 +250,11 @@ void TLeafkit::PrepareMissing(TCachedView& view, int32_t page) {
     PrepareView(view, page);
 }
 
-// Once a drawing's views are all prepared, the pictures that no page or view
-// holds are let go (the next page to show one decodes it again), and so is
+// Once a drawing's views are all prepared, their pictures are let go (their
+// pixels are in the views; drawing one again decodes it again), and so is
 // the heap the drawing and the turn freed.
 void TLeafkit::SettleMemory() {
-    std::vector<const TLines*> held;
-    for (const TCachedView* view : {&Ahead, &Behind})
-        for (const TViewPage& page : view->Content) held.push_back(&page.Content.Lines);
-    for (const TViewPage& page : LeftContent) held.push_back(&page.Content.Lines);
-    Book->ReleaseUnusedPictures(held);
+    Book->ReleasePictures();
     plat::ReturnFreeMemory();
     MemorySettled = true;
 }

@@ -227,50 +227,30 @@ std::vector<bool> HeldPictures() {
     return held;
 }
 
-// A picture is let go unless a loaded page, lines the caller holds or every
-// page shows it; decoded again, it has the same pixels.
-TEST(Pictures, AreHeldOnlyWhileAPageShowsThemAndDecodeAgainToTheSamePixels) {
+// Every picture but the background tile and the digits is let go, whatever
+// page is loaded; decoded again, when a page is decoded or a picture is asked
+// for, it has the same pixels.
+TEST(Pictures, AreLetGoButThoseOfEveryPageAndDecodeAgainToTheSamePixels) {
     TBook book;
     LoadDescription(book, PicturedBook());
     std::vector<std::vector<TPixel>> first;
     for (const auto& image : ImageList) first.push_back(PixelsOf(image->Picture()));
-    TLines detached;
-    std::string refusal;
-    ASSERT_TRUE(book.DecodeDetached(2, detached, refusal));
+    const std::vector<bool> everyPageOnly = {true, false, false, false, true};
 
-    const struct {
-        int32_t Shown;  // -1: no page loaded
-        bool HoldDetached;  // the caller holds page 2's lines
-        std::vector<bool> Held;
-    } cases[] = {
-        {0, false, {true, true, false, false, true}},
-        {1, true, {true, false, true, true, true}},
-        {-1, false, {true, false, false, false, true}},
-        {-1, true, {true, false, false, true, true}},
-        {2, false, {true, false, false, true, true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "page " << c.Shown << (c.HoldDetached ? ", detached lines held" : ""));
-        for (const auto& image : ImageList) image->Picture();
+    for (int32_t shown : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "page " << shown);
         for (TPage& page : book.Pages) page.ReleaseContent();
-        if (c.Shown >= 0) {
-            book.GoToPage(c.Shown);
+        book.ReleasePictures();
+        EXPECT_EQ(HeldPictures(), everyPageOnly);
+        if (shown >= 0) {
+            book.GoToPage(shown);
             ASSERT_NE(book.CurrentContent(), nullptr);
+            EXPECT_TRUE(ImageList[size_t(shown) + 1]->PictureHeld()) << "decoding the page decodes its picture";
         }
-        book.ReleaseUnusedPictures(c.HoldDetached ? std::vector<const TLines*>{&detached} : std::vector<const TLines*>{});
-        EXPECT_EQ(HeldPictures(), c.Held);
+        book.ReleasePictures();
+        EXPECT_EQ(HeldPictures(), everyPageOnly) << "a loaded page holds none of its pictures";
         for (size_t i = 0; i < ImageList.size(); ++i) EXPECT_EQ(PixelsOf(ImageList[i]->Picture()), first[i]) << i;
     }
-
-    // A page decoded again decodes the pictures it shows.
-    book.GoToPage(0);
-    for (TPage& page : book.Pages) page.ReleaseContent();
-    book.ReleaseUnusedPictures({});
-    ASSERT_FALSE(ImageList[1]->PictureHeld());
-    book.GoToPage(1);
-    book.GoToPage(0);
-    ASSERT_NE(book.CurrentContent(), nullptr);
-    EXPECT_TRUE(ImageList[1]->PictureHeld());
 }
 
 }  // namespace

@@ -383,9 +383,9 @@ TEST_F(HostileBook, ADamagedPictureRefusesOnlyThePagesThatShowIt) {
             const bool refused = page == 1 || page == 2;
             EXPECT_EQ(Book.CurrentContent()->Lines.empty(), refused);
             EXPECT_EQ(Book.PageError, refused ? "page " + std::to_string(page) + ": " + atOnce : "");
-            Book.ReleaseUnusedPictures({});
             EXPECT_EQ(ImageList[0]->PictureHeld(), page == 3);
             EXPECT_FALSE(ImageList[1]->PictureHeld());
+            Book.ReleasePictures();
         }
         // The digits' pictures are the item codes base + 0 to 9, in 16 bits: -8 + 9 is picture 1.
         for (const auto& [background, digits] : {std::pair{1, kNoDigits}, std::pair{-1, -8}}) {

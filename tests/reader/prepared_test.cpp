@@ -354,41 +354,56 @@ TEST_F(PreparedViews, RefusalsAreReportedWhenTheirViewIsShown) {
     ExpectSameSessions(WithDamagedPage(RichBook(false, 9), 4), TurnEverywhere(9, 9));
 }
 
-// Once the views of a turn are prepared, a picture that neither the pages
-// shown nor the prepared views show is let go, and decoded again, to the same
-// pixels, by the page that shows it next. At the end of the book no view is
-// kept for the turn past it.
-TEST_F(PreparedViews, APictureNoViewShowsIsLetGoAndDecodedAgainWhenShown) {
+// Once the views of a turn are prepared, their pictures are let go but the
+// background tile and the digits: a view shows them from its pixels, and the
+// next drawing of a page decodes its pictures again, to the same pixels.
+TEST_F(PreparedViews, PicturesAreLetGoOnceTheViewsAreDrawnAndDecodedAgainToDrawThem) {
     TBookDescription book = RichBook(false, 9);
     const uint16_t coverPicture = uint16_t(book.Images.size());
-    const uint16_t sixthPicture = uint16_t(coverPicture + 1);
     book.Images.push_back(Filled(40, 30, 30, 0x8030C0));
-    book.Images.push_back(Filled(30, 20, 20, 0x30C080));
     book.Pages[0].Lines.push_back(Line(0, {{coverPicture, kPictureStyle}}));
-    book.Pages[6].Lines.push_back(Line(0, {{sixthPicture, kPictureStyle}}));
     const std::vector<uint8_t> bytes = WriteBook(book);
 
     Restart();
     hl::Key(plat::KeyEnter);  // the welcome box
     Reader = NewWindow<TLeafkit>(MemorySource(bytes), TReaderMode::Reading, TDrawing::Fast);
     Reader->Show();
+    const auto expectHeldButEveryPage = [&](const char* when) {
+        for (size_t i = 0; i < ImageList.size(); ++i)
+            EXPECT_EQ(ImageList[i]->PictureHeld(), i == kTile || (i >= kFirstDigit && i < kFirstDigit + 10u))
+                << "picture " << i << " " << when;
+    };
     ASSERT_TRUE(RunScript());
-    EXPECT_TRUE(ImageList[coverPicture]->PictureHeld()) << "the cover shows it";
+    expectHeldButEveryPage("on the cover");
     for (int i = 0; i < 4; ++i) hl::Key(plat::KeyDown);
     ASSERT_TRUE(RunScript());
     ASSERT_EQ(Reader->Book->CurrentPage(), 4);
-    EXPECT_FALSE(ImageList[coverPicture]->PictureHeld()) << "pages 3 to 5 do not show it";
-    for (uint16_t kept : {kTile, kFirstDigit, kStripe, kPicture}) EXPECT_TRUE(ImageList[kept]->PictureHeld()) << kept;
-    for (int i = 0; i < 4; ++i) hl::Key(plat::KeyUp);
-    ASSERT_TRUE(RunScript());
-    EXPECT_TRUE(ImageList[coverPicture]->PictureHeld());
-    for (int i = 0; i < 8; ++i) hl::Key(plat::KeyDown);
-    ASSERT_TRUE(RunScript());
-    ASSERT_EQ(Reader->Book->CurrentPage(), 8);
-    EXPECT_FALSE(ImageList[sixthPicture]->PictureHeld()) << "the pages shown and prepared are 7 and 8";
+    expectHeldButEveryPage("on page 4");
     Close();
 
     ExpectSameSessions(bytes, TurnEverywhere(9, 3));
+}
+
+// At the end of the book no view is kept for the turn past it: the view two
+// turns back is not at hand for a second turn back before the reader waits.
+TEST_F(PreparedViews, AtTheEndOfTheBookNoViewIsKeptForTheTurnPastIt) {
+    Restart();
+    hl::Key(plat::KeyEnter);  // the welcome box
+    Reader = NewWindow<TLeafkit>(MemorySource(WriteBook(RichBook(false, 9))), TReaderMode::Reading, TDrawing::Fast);
+    Reader->Show();
+    for (int i = 0; i < 8; ++i) hl::Key(plat::KeyDown);
+    ASSERT_TRUE(RunScript());
+    ASSERT_EQ(Reader->Book->CurrentPage(), 8);
+    hl::Call([&] {
+        const uint32_t before = Reader->PreparedTurns;
+        SendMessage(Reader->Handle, WM_KEYDOWN, plat::KeyUp);
+        EXPECT_EQ(Reader->PreparedTurns, before + 1) << "the turn back shows the view the last turn left";
+        SendMessage(Reader->Handle, WM_KEYDOWN, plat::KeyUp);
+        EXPECT_EQ(Reader->PreparedTurns, before + 1) << "page 6 is drawn: its view was not kept at page 8";
+        EXPECT_EQ(Reader->Book->CurrentPage(), 6);
+    });
+    ASSERT_TRUE(RunScript());
+    Close();
 }
 
 TEST_F(PreparedViews, TheBundledBookShowsTheSameAsEverWhateverWasPrepared) {

@@ -192,13 +192,15 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
-    // The pages are decoded while no spare image is held, so that the
-    // decompressor's working memory (megabytes for a picture) and a page-sized
-    // image are never held at once; the pictures of the views drawn before
-    // are in their pixels, and only this view's are held while it is drawn.
+    // The pages are decoded while no spare image is held, and the heap the
+    // decompressor freed is given back before the spare is made, so that its
+    // working memory (megabytes for a picture) and a page-sized image are
+    // never resident at once; the pictures of the views drawn before are in
+    // their pixels, and only this view's are held while it is drawn.
     Spare.reset();
     Book->ReleasePictures();
     DecodeViewContent(view, page);
+    plat::ReturnFreeMemory();
     EnsureSpare();
     const int32_t width = Surface->Width, height = Surface->Height;
     if (view.Map.Width != width || view.Map.Height != height) view.Map.Create(width, height);

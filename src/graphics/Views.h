@@ -1,6 +1,7 @@
-// 32-bit pixel images. Rows are stored bottom-up, Stride bytes apart (without
-// padding in our own storage; device-backed storage is the platform's): pixel
-// (x, y) lies at Pixels + (Height - 1 - y) * Stride + 4 * x. Every copy, blend, fill
+// 32-bit pixel images. Pixel (x, y) lies at Pixels + (Height - 1 - y) * Stride
+// + 4 * x: our own storage holds rows bottom-up without padding; device-backed
+// storage is the platform's, padded or top-down in memory (a negative
+// Stride), so rows are addressed in signed 64 bits. Every copy, blend, fill
 // and pixel write is clipped against all four edges of both images, so book
 // data can never make them write or read outside an image.
 //
@@ -80,7 +81,8 @@ public:
     void DrawPartToDC(plat::TDeviceContext dc, int32_t x, int32_t y, const TPixelRect& part) const;
 
     plat::TPixelView View() const { return {Pixels, Width, Height, Stride}; }
-    bool Contiguous() const { return Stride == Width * 4; }  // rows back to back, no padding
+    // Rows back to back bottom-up, no padding: the image is one run from Row(Height - 1).
+    bool Contiguous() const { return Stride == Width * 4; }
     TPixel* Row(int32_t y) const;  // first pixel of picture row y
 
     std::unique_ptr<plat::TDeviceContext> DC;  // set for device-backed images

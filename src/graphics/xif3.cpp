@@ -50,6 +50,14 @@ void ExpectWholeImage(int64_t produced, int32_t length, int32_t width, int32_t h
                          "pixels take " + std::to_string(produced) + " bytes, not " + SizeText(width, height) + " x 4");
 }
 
+// Pixels decoded as a stream holds them (rows bottom-up, back to back) into
+// an image whose rows are padded or run top-down in memory.
+void PlaceStreamRows(TXif& image, const uint8_t* decoded) {
+    const size_t rowBytes = size_t(image.Width) * 4;
+    for (int32_t y = 0; y < image.Height; ++y)
+        std::memcpy(image.Row(image.Height - 1 - y), decoded + size_t(y) * rowBytes, rowBytes);
+}
+
 }  // namespace
 
 void TXif::LoadFromStream(TFile& stream) {
@@ -59,8 +67,11 @@ void TXif::LoadFromStream(TFile& stream) {
     Allocate(sizes.Width, sizes.Height, HasDC());
     NoteChanged(0, 0, Width - 1, Height - 1);
     try {
-        const int64_t produced = DecompressInto(stream, sizes.Length, Pixels, int64_t(Width) * Height * 4);
-        ExpectWholeImage(produced, sizes.Length, Width, Height);
+        const int64_t bytes = int64_t(Width) * Height * 4;
+        std::vector<uint8_t> decoded(Contiguous() ? 0 : static_cast<size_t>(bytes));
+        uint8_t* into = Contiguous() ? Pixels : decoded.data();
+        ExpectWholeImage(DecompressInto(stream, sizes.Length, into, bytes), sizes.Length, Width, Height);
+        if (!Contiguous()) PlaceStreamRows(*this, into);
     } catch (const TBookError& error) {
         throw TBookError(kStreamSection, start + kSizesBytes + error.Offset(), error.What());
     }
@@ -73,12 +84,11 @@ void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
         ExpectWholeImage(DecompressInto(compressed, length, Pixels, bytes), length, Width, Height);
         return;
     }
-    // Padded rows (a device-backed image may have them): decoded whole, then
-    // placed row by row; the stream's rows are bottom-up too.
+    // Rows padded or top-down in memory (a device-backed image may have
+    // them): decoded whole, then placed row by row.
     std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
     ExpectWholeImage(DecompressInto(compressed, length, decoded.data(), bytes), length, Width, Height);
-    const size_t rowBytes = size_t(Width) * 4;
-    for (int32_t y = 0; y < Height; ++y) std::memcpy(Row(Height - 1 - y), decoded.data() + size_t(y) * rowBytes, rowBytes);
+    PlaceStreamRows(*this, decoded.data());
 }
 
 TPixel TXif::GetPixel(int32_t x, int32_t y) const {

@@ -131,7 +131,8 @@ public:
     virtual void ReturnFreeMemory() {}
     virtual TTextLayer& Text();
     // Zeroed memory of width x height pixels (never none, even for 0 x 0),
-    // aligned for vector code; the default is plain memory.
+    // aligned for vector code, rows either way in memory (the view's
+    // stride); the default is plain memory, bottom-up.
     virtual TBufferMemory AllocateBuffer(int32_t width, int32_t height);
     virtual void ReleaseBuffer(const TBufferMemory& memory);
     virtual TSettingsStore& Settings() = 0;

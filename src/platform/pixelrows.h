@@ -42,19 +42,27 @@ inline TPlacement Place(int64_t x, int64_t y, int64_t width, int64_t height, int
     return {columns.Target, rows.Target, columns.Source, rows.Source, columns.Length, rows.Length};
 }
 
-// Bytes from the start of one row to the start of the next in memory.
+// Bytes from the start of a picture row to the start of the row above it:
+// the stride, negative where rows lie top-down in memory; 0 stands for
+// bottom-up rows without padding. Signed, so that both layouts address alike.
+inline ptrdiff_t RowStep(const TPixelView& view) {
+    return view.Stride != 0 ? ptrdiff_t(view.Stride) : ptrdiff_t(std::max(view.Width, 0)) * 4;
+}
+
+// The bytes one row takes in memory, padding included, whichever way rows run.
 inline size_t RowBytes(const TPixelView& view) {
-    return view.Stride > 0 ? size_t(view.Stride) : size_t(std::max(view.Width, 0)) * 4;
+    const ptrdiff_t step = RowStep(view);
+    return size_t(step < 0 ? -step : step);
 }
 
 // The first byte of picture row y (0 is the top row) of a bottom-up buffer.
 inline uint8_t* BottomUpRow(const TPixelView& view, int32_t y) {
-    return view.Pixels + size_t(view.Height - 1 - y) * RowBytes(view);
+    return view.Pixels + ptrdiff_t(view.Height - 1 - y) * RowStep(view);
 }
 
 // The first byte of pixel (x, y) of a bottom-up buffer.
 inline uint8_t* BottomUpPixel(const TPixelView& view, int32_t x, int32_t y) {
-    return BottomUpRow(view, y) + size_t(x) * 4;
+    return BottomUpRow(view, y) + ptrdiff_t(x) * 4;
 }
 
 // For every row of the source placed at (x, y) that lands in a target of

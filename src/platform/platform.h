@@ -35,10 +35,13 @@ uint32_t TickCount();
 
 // ---- Pixel buffers and text
 
-// A 32-bit image: rows bottom-up (row y of the picture starts at
-// Pixels + (Height - 1 - y) * Stride), each pixel blue, green, red, fourth
-// byte. Stride is the bytes from one row to the next, at least Width * 4; 0
-// means rows without padding (Width * 4).
+// A 32-bit image: row y of the picture starts at
+// Pixels + (Height - 1 - y) * Stride, each pixel blue, green, red, fourth
+// byte, so Pixels is the bottom row. Stride is the bytes from a row to the
+// one above it: at least Width * 4 for rows bottom-up in memory, at most
+// -Width * 4 for rows top-down in memory (a desktop's shared images, which
+// the display server reads top row first); 0 means bottom-up rows without
+// padding (Width * 4). Row addresses are worked out signed.
 struct TPixelView {
     uint8_t* Pixels = nullptr;
     int32_t Width = 0;
@@ -98,7 +101,8 @@ struct TPixelBuffer {
     TDeviceContext Context;
 };
 
-// A buffer of width x height pixels, zeroed; sizes below 0 count as 0.
+// A buffer of width x height pixels, zeroed; sizes below 0 count as 0. Its
+// stride is the backend's and may be negative.
 TPixelBuffer CreatePixelBuffer(int32_t width, int32_t height);
 // Releases the pixels and the context; the view is dangling afterwards.
 void DeletePixelBuffer(const TPixelBuffer& buffer);

@@ -13,22 +13,36 @@ namespace {
 using plat::cups::RgbBytes;
 using plat::cups::TRasterPage;
 
-// A bottom-up 32-bit image of width x height whose pixel (x, y) is `colour(x, y)`.
+// How an image's rows lie in memory: bottom-up or top-down (a negative
+// stride, as a desktop's shared images), with padding after each.
+struct TRows {
+    bool TopDown = false;
+    int32_t Padding = 0;
+};
+const TRows kRowLayouts[] = {{false, 0}, {false, 8}, {true, 0}, {true, 12}};
+
+// A 32-bit image of width x height whose pixel (x, y) is `colour(x, y)`.
 class TImage {
 public:
-    TImage(int32_t width, int32_t height, uint32_t (*colour)(int32_t x, int32_t y))
-        : Width(width), Height(height), Bytes(size_t(width) * size_t(height) * 4) {
+    TImage(int32_t width, int32_t height, uint32_t (*colour)(int32_t x, int32_t y), TRows rows = {})
+        : Width(width), Height(height), RowBytes(width * 4 + rows.Padding), Rows(rows),
+          Bytes(size_t(RowBytes) * size_t(height), 0x55) {
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) {
-                uint8_t* p = &Bytes[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+                const int32_t memoryRow = rows.TopDown ? y : height - 1 - y;
+                uint8_t* p = &Bytes[size_t(memoryRow) * size_t(RowBytes) + size_t(x) * 4];
                 const uint32_t c = colour(x, y);
                 p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = 0xEE;
             }
     }
-    plat::TPixelView View() { return {Bytes.data(), Width, Height, Width * 4}; }
+    plat::TPixelView View() {
+        if (!Rows.TopDown) return {Bytes.data(), Width, Height, RowBytes};
+        return {Bytes.data() + ptrdiff_t(Height - 1) * RowBytes, Width, Height, -RowBytes};
+    }
 
 private:
-    int32_t Width, Height;
+    int32_t Width, Height, RowBytes;
+    TRows Rows;
     std::vector<uint8_t> Bytes;
 };
 
@@ -51,19 +65,22 @@ uint32_t Gradient(int32_t x, int32_t y) { return 0x102030u + uint32_t(x) + (uint
 uint32_t Blue(int32_t, int32_t) { return 0x0000FFu; }
 
 TEST(RasterPage, ImagesArePlacedClippedAndLaterOnesCoverEarlierOnesOnWhitePaper) {
-    TRasterPage page(5, 4);
-    TImage gradient(3, 2, Gradient);
-    TImage blue(2, 3, Blue);
-    page.Place(1, 1, gradient.View());
-    page.Place(4, -1, blue.View());  // only its left column's lower two pixels land
-    page.Place(-7, 0, gradient.View());  // wholly outside
-    const std::vector<std::vector<uint32_t>> expected = {
-        {W, W, W, W, 0x0000FF},
-        {W, 0x102030, 0x102031, 0x102032, 0x0000FF},
-        {W, 0x102130, 0x102131, 0x102132, W},
-        {W, W, W, W, W},
-    };
-    EXPECT_EQ(Sheet(page), expected);
+    for (const TRows rows : kRowLayouts) {
+        SCOPED_TRACE(testing::Message() << (rows.TopDown ? "top-down" : "bottom-up") << ", padded by " << rows.Padding);
+        TRasterPage page(5, 4);
+        TImage gradient(3, 2, Gradient, rows);
+        TImage blue(2, 3, Blue, rows);
+        page.Place(1, 1, gradient.View());
+        page.Place(4, -1, blue.View());  // only its left column's lower two pixels land
+        page.Place(-7, 0, gradient.View());  // wholly outside
+        const std::vector<std::vector<uint32_t>> expected = {
+            {W, W, W, W, 0x0000FF},
+            {W, 0x102030, 0x102031, 0x102032, 0x0000FF},
+            {W, 0x102130, 0x102131, 0x102132, W},
+            {W, W, W, W, W},
+        };
+        EXPECT_EQ(Sheet(page), expected);
+    }
 }
 
 TEST(RasterPage, AnEnlargedImageWithRepeatedRowsComesOutWhole) {

@@ -230,6 +230,7 @@ protected:
     std::vector<TObservation> Session(const std::vector<uint8_t>& bytes, TDrawing drawing, const TPhase& phases,
                                       uint32_t& preparedTurns, std::string& stored) {
         Restart();
+        hl::UseBufferLayout(Layout);
         Seen.clear();
         hl::Key(plat::KeyEnter);  // the welcome box
         Reader = NewWindow<TLeafkit>(MemorySource(bytes), TReaderMode::Reading, drawing);
@@ -262,6 +263,24 @@ protected:
         EXPECT_EQ(preparedStored, unpreparedStored);
         EXPECT_EQ(unpreparedTurns, 0u);
         EXPECT_GE(preparedTurns, MinimumPreparedTurns) << "the prepared session showed prepared views";
+    }
+
+    // The same drawing on device-backed buffers laid out as a desktop may lay
+    // them out, compared step by step with the default layout's.
+    void ExpectSameInEveryLayout(const std::vector<uint8_t>& bytes, const TPhase& phases) {
+        uint32_t turns = 0;
+        std::string stored, storedThere;
+        Layout = {};
+        const std::vector<TObservation> expected = Session(bytes, TDrawing::Fast, phases, turns, stored);
+        for (const hl::TBufferLayout layout : {hl::TBufferLayout{true, 0}, hl::TBufferLayout{true, 8}, hl::TBufferLayout{false, 8}}) {
+            SCOPED_TRACE(testing::Message() << (layout.TopDown ? "top-down" : "bottom-up") << ", padded by " << layout.RowPadding);
+            Layout = layout;
+            const std::vector<TObservation> seen = Session(bytes, TDrawing::Fast, phases, turns, storedThere);
+            ASSERT_EQ(seen.size(), expected.size());
+            for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i] == expected[i]) << "step " << i << ", page " << expected[i].Page;
+            EXPECT_EQ(storedThere, stored);
+        }
+        Layout = {};
     }
 
     void Note() {
@@ -336,6 +355,7 @@ protected:
 
     std::vector<TObservation> Seen;
     uint32_t MinimumPreparedTurns = 1;
+    hl::TBufferLayout Layout;  // of the device-backed buffers of a session
 };
 
 TEST_F(PreparedViews, ASpreadBookShowsTheSameAsEverWhateverWasPrepared) {
@@ -404,6 +424,11 @@ TEST_F(PreparedViews, AtTheEndOfTheBookNoViewIsKeptForTheTurnPastIt) {
     });
     ASSERT_TRUE(RunScript());
     Close();
+}
+
+TEST_F(PreparedViews, BooksShowTheSameWhateverLayoutTheDesktopGivesTheirBuffers) {
+    ExpectSameInEveryLayout(WriteBook(RichBook(true, 12)), TurnEverywhere(7, 3));
+    ExpectSameInEveryLayout(WriteBook(RichBook(false, 9)), TurnEverywhere(9, 2));
 }
 
 TEST_F(PreparedViews, TheBundledBookShowsTheSameAsEverWhateverWasPrepared) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -28,6 +29,7 @@ constexpr uint32_t MinimumTimerInterval = 10;
 constexpr int32_t DefaultScreenWidth = 1024, DefaultScreenHeight = 768;
 constexpr uint32_t DefaultStartTicks = 100000;
 constexpr int32_t DefaultPrinterDpi = 300;
+constexpr size_t LaidOutAlignment = 32;  // as the default buffers
 
 struct TTimer {
     TTimerKey Key;
@@ -249,6 +251,7 @@ public:
         Printer.Reset();
         Service = nullptr;
         Refusal.clear();
+        Layout = {};
         Capture = 0;
     }
 
@@ -479,6 +482,28 @@ public:
         return true;
     }
 
+    // Buffers in the layout a test asked for keep the start of their memory
+    // as the native handle; the others are the default's.
+    TBufferMemory AllocateBuffer(int32_t width, int32_t height) override {
+        if (!Layout.TopDown && Layout.RowPadding == 0) return TBackend::AllocateBuffer(width, height);
+        width = std::max(width, 0);
+        height = std::max(height, 0);
+        const int32_t rowBytes = width * 4 + Layout.RowPadding;
+        const size_t bytes = std::max<size_t>(size_t(rowBytes) * size_t(height), 4);
+        auto* memory = static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(LaidOutAlignment), std::nothrow));
+        if (!memory) return {};
+        std::memset(memory, 0, bytes);
+        const ptrdiff_t lastRow = ptrdiff_t(std::max(height - 1, 0)) * rowBytes;
+        const TPixelView view = Layout.TopDown ? TPixelView{memory + lastRow, width, height, -rowBytes}
+                                               : TPixelView{memory, width, height, rowBytes};
+        return TBufferMemory{view, reinterpret_cast<uintptr_t>(memory)};
+    }
+    void ReleaseBuffer(const TBufferMemory& memory) override {
+        if (!memory.Native) return TBackend::ReleaseBuffer(memory);
+        ::operator delete[](reinterpret_cast<uint8_t*>(memory.Native), std::align_val_t(LaidOutAlignment), std::nothrow);
+    }
+    void UseLayout(TBufferLayout layout) { Layout = layout; }
+
     TSettingsStore& Settings() override { return *Store; }
     TPrintService& Printing() override { return Service ? *Service : Printer; }
 
@@ -530,6 +555,7 @@ private:
     TRecordingPrinter Printer;
     TPrintService* Service = nullptr;  // the one printing goes to instead, if any
     std::string Refusal;  // why the next window creation fails
+    TBufferLayout Layout;  // of the coming buffers
     TWindowId Capture = 0, NextWindow = 1;
 };
 
@@ -619,6 +645,7 @@ std::vector<std::string> OpenedLinks() { return World().OpenedLinks(); }
 size_t PendingEvents() { return front::QueuedEvents(); }
 
 void RefuseNextWindow(const std::string& why) { World().RefuseNextWindow(why); }
+void UseBufferLayout(TBufferLayout layout) { World().UseLayout(layout); }
 
 void UseSettingsFolder(const std::string& folder) {
     World().UseStore(folder.empty() ? std::make_unique<settings::TMemoryStore>() : FolderSettings(folder));

@@ -82,6 +82,17 @@ size_t PendingEvents();
 // The next window creation fails, as a desktop may refuse one, for this reason.
 void RefuseNextWindow(const std::string& why);
 
+// ---- Pixel buffers
+// How the coming device-backed buffers lay out their rows, as desktops may:
+// bytes of padding after each row (a multiple of 4), and rows top-down in
+// memory with a negative stride (the shared images an X server reads).
+// Reset goes back to bottom-up rows without padding.
+struct TBufferLayout {
+    bool TopDown = false;
+    int32_t RowPadding = 0;
+};
+void UseBufferLayout(TBufferLayout layout);
+
 // ---- Settings: in memory, empty at every Reset, unless pointed at a folder,
 // where the store is a file of the system's own kind; "" goes back to an empty
 // store in memory.

@@ -225,7 +225,7 @@ std::optional<TDibSource> SourceOf(const TPixelView& view) {
     if (it == dibs.begin() || !view.Pixels || view.Width <= 0 || view.Height <= 0) return std::nullopt;
     const TPixelView& own = (--it)->second->View;
     const size_t rowBytes = RowBytes(own), offset = size_t(view.Pixels - own.Pixels);
-    if (RowBytes(view) != rowBytes || rowBytes == 0 || offset % 4 != 0) return std::nullopt;
+    if (RowStep(view) != RowStep(own) || rowBytes == 0 || offset % 4 != 0) return std::nullopt;
     const auto bottomRow = int64_t(offset / rowBytes), column = int64_t(offset % rowBytes / 4);
     if (column + view.Width > own.Width || bottomRow + view.Height > own.Height) return std::nullopt;
     return TDibSource{it->second->Context, int32_t(column), int32_t(own.Height - bottomRow - view.Height)};
@@ -233,12 +233,13 @@ std::optional<TDibSource> SourceOf(const TPixelView& view) {
 
 namespace {
 
-// Rows with padding are packed first: the system reads rows of the width given.
+// Rows with padding, or top-down in memory, are packed bottom-up first: the
+// system reads bottom-up rows of the width given.
 void CopyBytesToDevice(HDC target, int32_t x, int32_t y, const TPixelView& source) {
     std::vector<uint8_t> packed;
     const uint8_t* pixels = source.Pixels;
     const size_t rowBytes = size_t(source.Width) * 4;
-    if (RowBytes(source) != rowBytes) {
+    if (RowStep(source) != ptrdiff_t(rowBytes)) {
         packed.resize(rowBytes * size_t(source.Height));
         for (int32_t row = 0; row < source.Height; ++row)
             std::memcpy(packed.data() + size_t(source.Height - 1 - row) * rowBytes, BottomUpRow(source, row), rowBytes);

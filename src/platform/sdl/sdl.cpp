@@ -20,6 +20,7 @@
 #include "platform/pixelrows.h"
 #include "platform/posix/posix.h"
 #include "platform/sdl/x11.h"
+#include "platform/sdl/xshm.h"
 #include "platform/text/text.h"
 
 namespace plat::sdl {
@@ -214,6 +215,19 @@ bool IsBgrx(const SDL_PixelFormat* format) {
     return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
 }
 
+// Copies the image placed at (x, y) into the locked window surface, clipped.
+void CopyToSurface(SDL_Surface* surface, int32_t x, int32_t y, const TPixelView& source) {
+    const bool direct = IsBgrx(surface->format);
+    ForEachPlacedRow(source, x, y, surface->w, surface->h, [&](int32_t row, int32_t column, const uint8_t* from, int32_t count) {
+        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch +
+                      ptrdiff_t(column) * surface->format->BytesPerPixel;
+        if (direct)
+            std::memcpy(to, from, size_t(count) * 4);
+        else
+            SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, from, count * 4, surface->format->format, to, surface->pitch);
+    });
+}
+
 class TSdl final : public TBackend {
 public:
     bool Open() {
@@ -246,10 +260,12 @@ public:
     TBackendKind Kind() const override { return TBackendKind::Desktop; }
 
     // Page-sized images are made and dropped as the window's width changes and
-    // as views are prepared: each lies in a mapping of its own, which holds no
+    // as views are prepared: each lies in a mapping of its own (a segment the
+    // X server reads windows' pictures from, where it can), which holds no
     // memory until it is written and goes back to the system when it is
     // dropped, where one freed in the middle of the heap would stay resident.
     TBufferMemory AllocateBuffer(int32_t width, int32_t height) override {
+        if (std::optional<TBufferMemory> shared = xshm::Allocate(width, height)) return *shared;
         const size_t bytes = MappedBytes(width, height);
         void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pixels == MAP_FAILED) return {};
@@ -258,6 +274,7 @@ public:
         return TBufferMemory{TPixelView{static_cast<uint8_t*>(pixels), width, height, width * 4}, 0};
     }
     void ReleaseBuffer(const TBufferMemory& memory) override {
+        if (xshm::Release(memory)) return;
         if (memory.View.Pixels) munmap(memory.View.Pixels, MappedBytes(memory.View.Width, memory.View.Height));
     }
     uint32_t TickCount() override { return posix::MonotonicMilliseconds(); }
@@ -276,6 +293,7 @@ public:
 
     void DestroyWindow(TWindowId id) override {
         StopTimers([id](const TTimer& t) { return t.Key.Window == id; });
+        xshm::ForgetWindow(id);
         if (SDL_Window* window = Find(id)) SDL_DestroyWindow(window);
         NativeWindows.erase(id);
         Gone.erase(id);
@@ -354,23 +372,23 @@ public:
         if (SDL_Window* window = Find(id)) Activate(window);
     }
 
-    // Bottom-up rows go into the top-down window surface in reverse order.
+    // An image in one of the X server's segments goes to the window from
+    // there, and so does any image onto a window shown from a segment. Other
+    // images are copied into SDL's framebuffer, bottom-up rows into its
+    // top-down ones in reverse order.
     void Present(TWindowId id, int32_t x, int32_t y, const TPixelView& source) override {
         SDL_Window* window = Find(id);
-        SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!window) return;
+        if (xshm::Put(id, window, x, y, source)) {
+            Pictured.erase(id);
+            return;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (!surface) return;
         const TPlacement at = Place(x, y, source.Width, source.Height, surface->w, surface->h);
         if (at.Empty()) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const bool direct = IsBgrx(surface->format);
-        ForEachPlacedRow(source, x, y, surface->w, surface->h, [&](int32_t row, int32_t column, const uint8_t* from, int32_t count) {
-            uint8_t* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(row) * surface->pitch +
-                          ptrdiff_t(column) * surface->format->BytesPerPixel;
-            if (direct)
-                std::memcpy(to, from, size_t(count) * 4);
-            else
-                SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_ARGB8888, from, count * 4, surface->format->format, to, surface->pitch);
-        });
+        CopyToSurface(surface, x, y, source);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         const SDL_Rect area{at.TargetLeft, at.TargetTop, at.Width, at.Height};
         SDL_UpdateWindowSurfaceRects(window, &area, 1);
@@ -378,14 +396,16 @@ public:
     }
 
     // The server keeps no window's pixels: a window mapped again, or
-    // uncovered, shows nothing until it is drawn. SDL's framebuffer still holds
-    // what was last shown there, so it goes back at once, also for a window
-    // whose owner no longer paints it (a message box that lost activation
-    // stays on the screen until it is destroyed). A framebuffer a resize
-    // dropped is not sent (SDL refuses it) until it is drawn again.
+    // uncovered, shows nothing until it is drawn. Its last picture goes back
+    // at once — from the segment it came from, or from SDL's framebuffer,
+    // which still holds it — also for a window whose owner no longer paints
+    // it (a message box that lost activation stays on the screen until it is
+    // destroyed). A picture a resize dropped is not sent (SDL refuses its
+    // framebuffer) until the window is drawn again.
     void ShowPictureAgain(TWindowId id) {
-        if (!Pictured.count(id)) return;
-        if (SDL_Window* window = Find(id)) SDL_UpdateWindowSurface(window);
+        SDL_Window* window = Find(id);
+        if (!window || xshm::PutAgain(id, window)) return;
+        if (Pictured.count(id)) SDL_UpdateWindowSurface(window);
     }
 
     void CaptureMouse(TWindowId id) override { SDL_CaptureMouse(id ? SDL_TRUE : SDL_FALSE); }
@@ -559,6 +579,7 @@ private:
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             Pictured.erase(id);
+            xshm::Forget(id);
             front::Exposed(id);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: front::Focused(id); break;

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "platform/sdl/x11connection.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +86,17 @@ bool Raise(SDL_Window* window) {
     XRaiseWindow(display, native);
     XFlush(display);
     return true;
+}
+
+// Known from the first window; asked for before one exists (buffers made at
+// start-up), learnt from a hidden window made for the asking.
+Display* ServerConnection() {
+    if (!Connection && Session && !Lost)
+        if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)) {
+            AdoptWindow(probe);
+            SDL_DestroyWindow(probe);
+        }
+    return Lost ? nullptr : Connection;
 }
 
 uint64_t NativeWindow(SDL_Window* window) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop/x_session.h"
+#include "platform/pixelrows.h"
 #include "platform/platform.h"
 
 namespace desktop_test {
@@ -158,8 +159,6 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     EXPECT_FALSE(plat::WindowExists(w));
 }
 
-// A window whose owner paints it no more (a box that lost activation) keeps
-// its picture when it is mapped again: the server keeps no pixels of its own.
 // The value of a variable before any test started the backend; none is "(none)".
 std::string VariableAtStart(const char* name) {
     const char* value = std::getenv(name);
@@ -173,46 +172,190 @@ TEST_F(Desktop, TheComposeFileVariableIsLeftAsTheProgramFoundIt) {
     EXPECT_EQ(VariableAtStart("XCOMPOSEFILE"), ComposeFileAtStart);
 }
 
-TEST_F(Desktop, AWindowMappedAgainShowsItsLastPictureWithoutBeingPainted) {
-    constexpr int32_t Left = 260, Top = 210, Width = 120, Height = 90;
-    plat::TWindowId w = plat::CreateWindow(Left, Top, Width, Height);
-    ASSERT_NE(w, 0u);
-    plat::SetBorderless(w, true);
-    plat::SetCaption(w, "Leafkit mapped again");
-    plat::ShowWindow(w);
-    plat::MoveWindow(w, Left, Top);
-    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const uint32_t value = PatternAt(x, y);
-            uint8_t* p = &pixels[(size_t(Height - 1 - y) * Width + size_t(x)) * 4];  // bottom-up
+// The pattern, moved along by `shift`, as pixel (x, y) of a picture.
+uint32_t ShiftedPattern(int32_t x, int32_t y, int32_t shift) { return PatternAt(x + shift, y + 2 * shift); }
+
+void PaintPattern(const plat::TPixelView& view, int32_t shift) {
+    for (int32_t y = 0; y < view.Height; ++y)
+        for (int32_t x = 0; x < view.Width; ++x) {
+            const uint32_t value = ShiftedPattern(x, y, shift);
+            uint8_t* p = plat::BottomUpPixel(view, x, y);
             p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
         }
+}
+
+// The part of a picture starting at (left, top): a view of its own, as an
+// image hands out the part it copies.
+plat::TPixelView PartOf(const plat::TPixelView& view, int32_t left, int32_t top, int32_t width, int32_t height) {
+    return {plat::BottomUpPixel(view, left, top + height - 1), width, height, int32_t(plat::RowStep(view))};
+}
+
+// The mappings of shared-memory segments in this process: the buffers in
+// segments, and SDL's framebuffers, one a window.
+int32_t SharedMappings() {
+    std::ifstream maps("/proc/self/maps");
+    int32_t count = 0;
+    for (std::string line; std::getline(maps, line);) count += line.find("/SYSV") != std::string::npos;
+    return count;
+}
+
+// The window's id on the server, by its caption.
+std::string ServerWindow(const TXServer& server, const std::string& caption) {
+    std::string id = server.Run("xdotool search --name " + Quoted("^" + caption + "$")).Out;
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+// A borderless window at (left, top), shown.
+plat::TWindowId ShownWindow(int32_t left, int32_t top, int32_t width, int32_t height, const std::string& caption) {
+    const plat::TWindowId w = plat::CreateWindow(left, top, width, height);
+    if (!w) return 0;
+    plat::SetBorderless(w, true);
+    plat::SetCaption(w, caption);
+    plat::ShowWindow(w);
+    plat::MoveWindow(w, left, top);
+    return w;
+}
+
+// Takes the window's events until a paint is asked for.
+bool AwaitPaint(plat::TWindowId w) {
+    std::vector<TEvent> seen;
+    return AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Paint; }, seen);
+}
+
+// How many pixels of the screen's width x height rectangle at (left, top)
+// differ from expected(x, y); -1 without a screenshot.
+int32_t WrongPixels(const TXServer& server, int32_t left, int32_t top, int32_t width, int32_t height,
+                    const std::function<uint32_t(int32_t, int32_t)>& expected) {
+    TScreenshot shot;
+    if (!server.Screenshot(shot) || shot.Width < left + width || shot.Height < top + height) return -1;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) wrong += shot.At(left + x, top + y) != expected(x, y);
+    return wrong;
+}
+
+// A window whose owner paints it no more (a box that lost activation) keeps
+// its picture when it is mapped again: the server keeps no pixels of its own.
+// So for a picture of plain memory (which SDL's framebuffer keeps) and for
+// one of a device-backed buffer (put again from its segment).
+TEST_F(Desktop, AWindowMappedAgainShowsItsLastPictureWithoutBeingPainted) {
+    constexpr int32_t Left = 260, Top = 210, Width = 120, Height = 90;
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a device-backed buffer" : "plain memory");
+        const std::string caption = device ? "Leafkit mapped again, device" : "Leafkit mapped again";
+        const plat::TWindowId w = ShownWindow(Left, Top, Width, Height, caption);
+        ASSERT_NE(w, 0u);
+        std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+        const plat::TPixelBuffer buffer = device ? plat::CreatePixelBuffer(Width, Height) : plat::TPixelBuffer{};
+        const plat::TPixelView picture = device ? buffer.View : plat::TPixelView{pixels.data(), Width, Height};
+        PaintPattern(picture, 0);
+        const plat::TDeviceContext dc = plat::WindowContext(w);
+        auto wrongPixels = [&] { return WrongPixels(*Server, Left, Top, Width, Height, [](int32_t x, int32_t y) { return PatternAt(x, y); }); };
+        ASSERT_TRUE(WaitUntil([&] {
+            plat::CopyToContext(dc, 0, 0, picture);
+            return wrongPixels() == 0;
+        }, Patience));
+
+        const std::string id = ServerWindow(*Server, caption);
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(Server->Run("xdotool windowunmap --sync " + id + " windowmap --sync " + id).Status, 0);
+        // Events are taken, but nothing is drawn into the window.
+        EXPECT_TRUE(WaitUntil([&] {
+            TEvent e;
+            while (plat::PollEvent(w, e)) {
+            }
+            return wrongPixels() == 0;
+        }, Patience)) << wrongPixels() << " pixels differ";
+        plat::DestroyWindow(w);
+        if (device) plat::DeletePixelBuffer(buffer);
+    }
+}
+
+// On an X server with MIT-SHM (Xvfb has it) a device-backed buffer is a
+// shared segment, rows top-down in memory, and the window shows exactly what
+// is presented of it, straight from there: SDL maps no framebuffer.
+TEST_F(Desktop, ADeviceBufferIsShownFromItsOwnSegmentWholeAndInParts) {
+    constexpr int32_t Left = 300, Top = 260, Width = 160, Height = 100;
+    const plat::TWindowId w = ShownWindow(Left, Top, Width, Height, "Leafkit shared");
+    ASSERT_NE(w, 0u);
+    const int32_t before = SharedMappings();
+    const plat::TPixelBuffer buffer = plat::CreatePixelBuffer(Width, Height);
+    ASSERT_NE(buffer.View.Pixels, nullptr);
+    EXPECT_EQ(buffer.View.Stride, -Width * 4) << "rows top-down, as an X image's";
+    EXPECT_EQ(SharedMappings(), before + 1);
+    PaintPattern(buffer.View, 0);
     const plat::TDeviceContext dc = plat::WindowContext(w);
-    auto wrongPixels = [&] {
-        TScreenshot shot;
-        if (!Server->Screenshot(shot) || shot.Width < Left + Width) return -1;
-        int32_t wrong = 0;
-        for (int32_t y = 0; y < Height; ++y)
-            for (int32_t x = 0; x < Width; ++x) wrong += shot.At(Left + x, Top + y) != PatternAt(x, y);
-        return wrong;
-    };
     ASSERT_TRUE(WaitUntil([&] {
-        plat::CopyToContext(dc, 0, 0, plat::TPixelView{pixels.data(), Width, Height});
-        return wrongPixels() == 0;
+        plat::CopyToContext(dc, 0, 0, buffer.View);
+        return WrongPixels(*Server, Left, Top, Width, Height, [](int32_t x, int32_t y) { return PatternAt(x, y); }) == 0;
     }, Patience));
 
-    std::string id = Server->Run("xdotool search --name '^Leafkit mapped again$'").Out;
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    ASSERT_FALSE(id.empty());
-    ASSERT_EQ(Server->Run("xdotool windowunmap --sync " + id + " windowmap --sync " + id).Status, 0);
-    // Events are taken, but nothing is drawn into the window.
+    // The whole buffer drawn anew, and only parts of it presented: the rest of
+    // the window keeps the picture it had. One part where it lies, one moved
+    // to the bottom-right corner, where only its top-left 30 x 20 lands.
+    PaintPattern(buffer.View, 7);
+    plat::CopyToContext(dc, 20, 10, PartOf(buffer.View, 20, 10, 60, 40));
+    plat::CopyToContext(dc, Width - 30, Height - 20, PartOf(buffer.View, 90, 50, 50, 45));
+    auto expected = [](int32_t x, int32_t y) {
+        if (x >= 20 && x < 80 && y >= 10 && y < 50) return ShiftedPattern(x, y, 7);
+        if (x >= Width - 30 && y >= Height - 20) return ShiftedPattern(x - (Width - 30) + 90, y - (Height - 20) + 50, 7);
+        return PatternAt(x, y);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return WrongPixels(*Server, Left, Top, Width, Height, expected) == 0; }, Patience))
+        << WrongPixels(*Server, Left, Top, Width, Height, expected) << " pixels differ";
+    EXPECT_EQ(SharedMappings(), before + 1) << "SDL made a framebuffer";
+
+    // A plain image over it goes to the window too, without a framebuffer.
+    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+    const plat::TPixelView plain{pixels.data(), Width, Height};
+    PaintPattern(plain, 3);
+    plat::CopyToContext(dc, 0, 0, plain);
     EXPECT_TRUE(WaitUntil([&] {
-        TEvent e;
-        while (plat::PollEvent(w, e)) {
-        }
-        return wrongPixels() == 0;
-    }, Patience)) << wrongPixels() << " pixels differ";
+        return WrongPixels(*Server, Left, Top, Width, Height, [](int32_t x, int32_t y) { return ShiftedPattern(x, y, 3); }) == 0;
+    }, Patience));
+    EXPECT_EQ(SharedMappings(), before + 1) << "SDL made a framebuffer";
+
+    plat::DestroyWindow(w);
+    plat::DeletePixelBuffer(buffer);
+    EXPECT_EQ(SharedMappings(), before) << "the segment is detached with its buffer";
+}
+
+// As the reader goes from one page to a spread and back: the images of the
+// old width are released, those of the new width made and shown, each from
+// its own segment, and a window mapped again shows the newest.
+TEST_F(Desktop, AWindowThatChangesWidthIsShownFromTheBuffersOfEachWidth) {
+    constexpr int32_t Left = 200, Top = 400, Width = 90, Height = 70;
+    const std::string caption = "Leafkit widths";
+    const plat::TWindowId w = ShownWindow(Left, Top, Width, Height, caption);
+    ASSERT_NE(w, 0u);
+    const plat::TDeviceContext dc = plat::WindowContext(w);
+    const int32_t before = SharedMappings();
+    int32_t shift = 0;
+    for (const int32_t width : {Width, 2 * Width, Width}) {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        plat::ResizeWindow(w, width, Height);
+        ASSERT_TRUE(AwaitPaint(w));
+        const plat::TPixelBuffer buffer = plat::CreatePixelBuffer(width, Height);
+        EXPECT_EQ(SharedMappings(), before + 1) << "one segment at a time";
+        PaintPattern(buffer.View, ++shift);
+        auto expected = [shift](int32_t x, int32_t y) { return ShiftedPattern(x, y, shift); };
+        EXPECT_TRUE(WaitUntil([&] {
+            plat::CopyToContext(dc, 0, 0, buffer.View);
+            return WrongPixels(*Server, Left, Top, width, Height, expected) == 0;
+        }, Patience));
+        const std::string id = ServerWindow(*Server, caption);
+        ASSERT_EQ(Server->Run("xdotool windowunmap --sync " + id + " windowmap --sync " + id).Status, 0);
+        EXPECT_TRUE(WaitUntil([&] {
+            TEvent e;
+            while (plat::PollEvent(w, e)) {
+            }
+            return WrongPixels(*Server, Left, Top, width, Height, expected) == 0;
+        }, Patience)) << "mapped again";
+        EXPECT_EQ(SharedMappings(), before + 1) << "SDL made a framebuffer";
+        plat::DeletePixelBuffer(buffer);
+        EXPECT_EQ(SharedMappings(), before);
+    }
     plat::DestroyWindow(w);
 }
 

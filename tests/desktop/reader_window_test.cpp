@@ -66,13 +66,16 @@ protected:
             GTEST_SKIP() << "the X test tools are not installed";
     }
 
-    // A reader with the book attached, started on the server.
-    std::unique_ptr<TChild> StartReader(TXServer& server, const TBookDescription& book) {
+    // A reader with the book attached, started on the server, with these
+    // variables added to its environment.
+    std::unique_ptr<TChild> StartReader(TXServer& server, const TBookDescription& book,
+                                        const std::vector<std::string>& variables = {}) {
         const std::string bookFile = Work / "book.bin", reader = Work / "reader";
         WriteFileBytes(bookFile, WriteBook(book));
         BindBook(test_support::BuiltProgram("leafkit-bare"), bookFile, reader);
         std::vector<std::string> environment = server.Environment();
         environment.push_back("XDG_CONFIG_HOME=" + (Work / "config"));
+        environment.insert(environment.end(), variables.begin(), variables.end());
         return std::make_unique<TChild>(std::vector<std::string>{reader}, environment, Work.Path);
     }
 
@@ -82,13 +85,14 @@ protected:
     };
 
     // The reader on the server, under openbox when asked, and its window.
-    TOpened Open(TXServer& server, const TBookDescription& book, bool windowManager = false) {
+    TOpened Open(TXServer& server, const TBookDescription& book, bool windowManager = false,
+                 const std::vector<std::string>& variables = {}) {
         TOpened opened;
         if (windowManager && !server.StartWindowManager()) {
             ADD_FAILURE() << "openbox did not start: " << server.WindowManagerErrors();
             return opened;
         }
-        opened.Reader = StartReader(server, book);
+        opened.Reader = StartReader(server, book, variables);
         opened.Window = server.FindWindow(opened.Reader->Pid, Caption, Welcome);
         if (opened.Window.empty()) ADD_FAILURE() << "the reader's window did not appear: " << opened.Reader->Err();
         return opened;
@@ -143,10 +147,12 @@ protected:
 struct TScreen {
     int32_t Width, Height;
     bool WindowManager;
+    bool Framebuffer = false;  // SDL's, as on a desktop without shared images
 };
 
 std::ostream& operator<<(std::ostream& out, const TScreen& s) {
-    return out << s.Width << "x" << s.Height << (s.WindowManager ? " under openbox" : " bare");
+    return out << s.Width << "x" << s.Height << (s.WindowManager ? " under openbox" : " bare")
+               << (s.Framebuffer ? " through SDL's framebuffer" : "");
 }
 
 class CentredWindow : public ReaderOnADesktop, public ::testing::WithParamInterface<TScreen> {};
@@ -154,7 +160,8 @@ class CentredWindow : public ReaderOnADesktop, public ::testing::WithParamInterf
 TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
     TXServer server(GetParam().Width, GetParam().Height);
     ASSERT_TRUE(server.Ready());
-    TOpened opened = Open(server, PlainBook(), GetParam().WindowManager);
+    const std::vector<std::string> variables = {GetParam().Framebuffer ? "LEAFKIT_NO_XSHM=1" : "LEAFKIT_NO_XSHM=0"};
+    TOpened opened = Open(server, PlainBook(), GetParam().WindowManager, variables);
     const std::string window = opened.Window;
     ASSERT_FALSE(window.empty());
     const TGeometry centred = Centred(server);
@@ -176,10 +183,12 @@ TEST_P(CentredWindow, StandsCentredFromItsFirstPaintOnAndKeepsItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, CentredWindow,
                          ::testing::Values(TScreen{800, 600, false}, TScreen{1280, 1024, false}, TScreen{1920, 1080, false},
-                                           TScreen{800, 600, true}, TScreen{1280, 1024, true}, TScreen{1920, 1080, true}),
+                                           TScreen{800, 600, true}, TScreen{1280, 1024, true}, TScreen{1920, 1080, true},
+                                           TScreen{1280, 1024, false, true}, TScreen{1280, 1024, true, true}),
                          [](const auto& test) {
                              return std::to_string(test.param.Width) + "x" + std::to_string(test.param.Height) +
-                                    (test.param.WindowManager ? "_openbox" : "_bare");
+                                    (test.param.WindowManager ? "_openbox" : "_bare") +
+                                    (test.param.Framebuffer ? "_framebuffer" : "");
                          });
 
 class DraggedWindow : public ReaderOnADesktop, public ::testing::WithParamInterface<bool> {};

@@ -42,6 +42,7 @@ enum class TSupport { Unknown, Yes, No };
 // The backend lives as long as the process, and so does this.
 struct TState {
     TSupport Support = TSupport::Unknown;
+    Display* Server = nullptr;  // the connection the segments were made on, kept after it is lost
     std::map<const uint8_t*, TSegment> Segments;  // by the first byte of memory
     std::map<TWindowId, TWindowPicture> Windows;
 };
@@ -82,7 +83,9 @@ Display* Connection() {
     if (state.Support == TSupport::No || !x11::InSession()) return nullptr;
     Display* display = x11::ServerConnection();
     if (state.Support == TSupport::Unknown) state.Support = SessionTakesSegments(display) ? TSupport::Yes : TSupport::No;
-    return state.Support == TSupport::Yes ? display : nullptr;
+    if (state.Support == TSupport::No) return nullptr;
+    state.Server = display;
+    return display;
 }
 
 bool AttachRefused = false;
@@ -269,7 +272,9 @@ void Forget(TWindowId id) {
 void ForgetWindow(TWindowId id) {
     auto it = State().Windows.find(id);
     if (it == State().Windows.end()) return;
-    if (Display* display = x11::ServerConnection(); display && it->second.Context) XFreeGC(display, it->second.Context);
+    // Xlib frees its record of the context even on a lost connection, where
+    // the request goes nowhere.
+    if (State().Server && it->second.Context) XFreeGC(State().Server, it->second.Context);
     State().Windows.erase(it);
 }
 

@@ -4,13 +4,16 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/text/faces.h"
+#include "platform/text/facestream.h"
 #include "platform/text/text.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -403,6 +406,95 @@ TEST(CarriedFaces, TheLicenceTravelsWithThem) {
     EXPECT_NE(text.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
     EXPECT_NE(text.find("Reserved Font Name Liberation"), std::string::npos);
     EXPECT_EQ(plat::text::EmbeddedFiles().size(), 13u);  // the licence and 3 families x 4 styles
+}
+
+// What a face's stream gives at a few places, with a read past the end and
+// the seeks FreeType makes.
+void ExpectStreamReads(plat::text::TFaceFile& file, std::span<const uint8_t> bytes) {
+    FT_Stream stream = plat::text::FaceStream(file);
+    ASSERT_EQ(stream->size, bytes.size());
+    constexpr unsigned long kPiece = 64;
+    for (size_t at : {size_t(0), bytes.size() / 2, bytes.size() - kPiece}) {
+        std::vector<unsigned char> read(kPiece);
+        ASSERT_EQ(stream->read(stream, at, read.data(), kPiece), kPiece) << at;
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin() + ptrdiff_t(at))) << at;
+    }
+    std::vector<unsigned char> tail(kPiece);
+    EXPECT_EQ(stream->read(stream, bytes.size() - 10, tail.data(), kPiece), 10u);
+    EXPECT_EQ(stream->read(stream, bytes.size(), tail.data(), kPiece), 0u);
+    EXPECT_EQ(stream->read(stream, bytes.size(), nullptr, 0), 0u);
+    EXPECT_NE(stream->read(stream, bytes.size() + 1, nullptr, 0), 0u);
+}
+
+plat::text::TFaceSource NamedFace(const std::string& path) {
+    plat::text::TFaceSource source;
+    source.File = path;
+    return source;
+}
+
+plat::text::TFaceSource CarriedFace(std::span<const uint8_t> bytes) {
+    plat::text::TFaceSource source;
+    source.Bytes = bytes;
+    return source;
+}
+
+TEST(FaceFiles, ACarriedFaceIsReadFromTheProgramsOwnFile) {
+    for (const plat::text::TEmbeddedFile& carried : plat::text::EmbeddedFiles()) {
+        if (carried.Name == "LICENSE") continue;
+        plat::text::TFaceFilePtr file = plat::text::OpenFaceFile(CarriedFace(carried.Bytes));
+        ASSERT_TRUE(file) << carried.Name;
+        ExpectStreamReads(*file, carried.Bytes);
+    }
+}
+
+TEST(FaceFiles, ANamedFileIsReadAsItIsAndWhatCannotBeReadSoIsRefused) {
+    TTempDir dir;
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
+    const std::string path = (dir.Path / "face.ttf").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    plat::text::TFaceFilePtr file = plat::text::OpenFaceFile(NamedFace(path));
+    ASSERT_TRUE(file);
+    ExpectStreamReads(*file, bytes);
+    EXPECT_FALSE(plat::text::OpenFaceFile(NamedFace((dir.Path / "missing.ttf").string())));
+    EXPECT_FALSE(plat::text::OpenFaceFile(NamedFace(dir.Path.string())));
+    // Bytes that no file was mapped to are left to be opened from memory.
+    plat::text::TFaceSource onTheHeap;
+    onTheHeap.Bytes = bytes;
+    EXPECT_FALSE(plat::text::OpenFaceFile(onTheHeap));
+}
+
+// The same face read from its file and from memory gives the same glyphs.
+TEST(FaceFiles, AStreamedFaceDrawsAsTheFaceInMemory) {
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    for (const plat::text::TEmbeddedFile& carried : plat::text::EmbeddedFiles()) {
+        if (carried.Name == "LICENSE") continue;
+        plat::text::TFaceFilePtr file = plat::text::OpenFaceFile(CarriedFace(carried.Bytes));
+        ASSERT_TRUE(file);
+        FT_Face streamed = nullptr, inMemory = nullptr;
+        ASSERT_EQ(plat::text::OpenStreamedFace(library, *file, 0, &streamed), 0) << carried.Name;
+        ASSERT_EQ(FT_New_Memory_Face(library, carried.Bytes.data(), FT_Long(carried.Bytes.size()), 0, &inMemory), 0);
+        for (FT_Face face : {streamed, inMemory}) ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 15), 0);
+        for (FT_ULong c : {FT_ULong('g'), FT_ULong('W'), FT_ULong(0xE9), FT_ULong(0x20AC)}) {
+            std::vector<std::vector<uint8_t>> bitmaps;
+            std::vector<FT_Pos> advances;
+            for (FT_Face face : {streamed, inMemory}) {
+                ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER), 0);
+                const FT_Bitmap& bitmap = face->glyph->bitmap;
+                bitmaps.emplace_back(bitmap.buffer, bitmap.buffer + size_t(bitmap.rows) * size_t(bitmap.pitch));
+                advances.push_back(face->glyph->advance.x);
+            }
+            EXPECT_EQ(bitmaps[0], bitmaps[1]) << carried.Name << " " << c;
+            EXPECT_EQ(advances[0], advances[1]) << carried.Name << " " << c;
+        }
+        FT_Done_Face(streamed);
+        FT_Done_Face(inMemory);
+    }
+    FT_Done_FreeType(library);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/backend.h"
 #include "platform/pixelrows.h"
 #include "platform/text/faces.h"
+#include "platform/text/facestream.h"
 #include "platform/text/text.h"
 
 namespace plat::text {
@@ -86,13 +87,20 @@ class TFaceTable {
 public:
     TFaceTable() = default;
     ~TFaceTable() {
-        for (auto& [key, face] : Faces) FT_Done_Face(face);
+        for (auto& [key, face] : Faces) Done(face);
     }
     TFaceTable(const TFaceTable&) = delete;
     TFaceTable& operator=(const TFaceTable&) = delete;
 
     using TKey = std::tuple<std::string, const uint8_t*, int>;
+    // The file a streamed face reads goes after the face.
+    void Done(FT_Face face) {
+        FT_Done_Face(face);
+        Files.erase(face);
+    }
+
     std::map<TKey, FT_Face> Faces;
+    std::map<FT_Face, TFaceFilePtr> Files;  // of the faces read from their files
 };
 
 // Members are released in reverse order of declaration: handles and
@@ -194,19 +202,31 @@ private:
         TFaceTable::TKey key{source.File, source.Bytes.data(), source.Index};
         auto it = FaceTable.Faces.find(key);
         if (it != FaceTable.Faces.end()) return it->second;
-        FT_Face face = nullptr;
-        FT_Error error = source.File.empty()
-                             ? FT_New_Memory_Face(FreeType.Library, source.Bytes.data(), FT_Long(source.Bytes.size()),
-                                                  source.Index, &face)
-                             : FT_New_Face(FreeType.Library, source.File.c_str(), source.Index, &face);
-        if (error != 0) return nullptr;
+        FT_Face face = StreamedFace(source);
+        if (!face && MappedFace(source, face) != 0) return nullptr;
         if (!FT_IS_SCALABLE(face)) {
-            FT_Done_Face(face);
+            FaceTable.Done(face);
             return nullptr;
         }
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
         FaceTable.Faces[key] = face;
         return face;
+    }
+
+    // The face read from its file as FreeType needs its parts; null when it
+    // cannot be read so.
+    FT_Face StreamedFace(const TFaceSource& source) {
+        TFaceFilePtr file = OpenFaceFile(source);
+        FT_Face face = nullptr;
+        if (!file || OpenStreamedFace(FreeType.Library, *file, source.Index, &face) != 0) return nullptr;
+        FaceTable.Files[face] = std::move(file);
+        return face;
+    }
+
+    FT_Error MappedFace(const TFaceSource& source, FT_Face& face) {
+        return source.File.empty() ? FT_New_Memory_Face(FreeType.Library, source.Bytes.data(),
+                                                        FT_Long(source.Bytes.size()), source.Index, &face)
+                                   : FT_New_Face(FreeType.Library, source.File.c_str(), source.Index, &face);
     }
 
     std::shared_ptr<TRealFont> Build(const TFontSpec& spec) {

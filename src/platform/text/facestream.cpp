@@ -1,0 +1,139 @@
+#include "platform/text/facestream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace plat::text {
+
+class TFaceFile {
+public:
+    TFaceFile(int fd, off_t start, unsigned long size) : Fd(fd), Start(start) {
+        Stream.size = size;
+        Stream.descriptor.pointer = this;
+        Stream.read = Read;
+        Stream.close = Close;
+    }
+    ~TFaceFile() { ::close(Fd); }
+    TFaceFile(const TFaceFile&) = delete;
+    TFaceFile& operator=(const TFaceFile&) = delete;
+
+    FT_StreamRec Stream{};
+
+private:
+    // A count of 0 asks for a seek, which fails (non-zero) only past the end;
+    // otherwise the bytes read are returned.
+    static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+        auto* file = static_cast<TFaceFile*>(stream->descriptor.pointer);
+        if (count == 0) return offset > stream->size ? 1 : 0;
+        if (offset >= stream->size) return 0;
+        if (count > stream->size - offset) count = stream->size - offset;
+        unsigned long done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(file->Fd, buffer + done, count - done, file->Start + off_t(offset + done));
+            if (n > 0) {
+                done += static_cast<unsigned long>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        return done;
+    }
+    // The face table owns the file and frees it after the face.
+    static void Close(FT_Stream) {}
+
+    int Fd;
+    off_t Start;
+};
+
+void TFaceFileDeleter::operator()(TFaceFile* file) const { delete file; }
+
+namespace {
+
+constexpr const char* kOwnMappings = "/proc/self/maps";
+constexpr const char* kOwnProgram = "/proc/self/exe";
+
+// Where in its file the mapping that holds an address starts, with the file's
+// device and inode as the mappings list gives them.
+struct TMappedFrom {
+    uint64_t Offset = 0;
+    unsigned Major = 0, Minor = 0;
+    uint64_t Inode = 0;
+};
+
+bool FindMapping(const void* address, TMappedFrom& found) {
+    std::FILE* maps = std::fopen(kOwnMappings, "re");
+    if (!maps) return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool ok = false;
+    char line[512];
+    while (!ok && std::fgets(line, sizeof line, maps)) {
+        uintptr_t start = 0, end = 0;
+        uint64_t offset = 0, inode = 0;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %*s %" SCNx64 " %x:%x %" SCNu64, &start, &end, &offset, &major,
+                        &minor, &inode) != 6)
+            continue;
+        if (at < start || at >= end || inode == 0) continue;
+        found = {offset + (at - start), major, minor, inode};
+        ok = true;
+    }
+    std::fclose(maps);
+    return ok;
+}
+
+// The carried face's bytes lie in the program's own file, which is read from
+// /proc/self/exe: still the running program even if its path was replaced.
+TFaceFilePtr OpenCarriedFace(const TFaceSource& source) {
+    TMappedFrom mapped;
+    if (!FindMapping(source.Bytes.data(), mapped)) return nullptr;
+    const int fd = ::open(kOwnProgram, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    const bool same = ::fstat(fd, &info) == 0 && uint64_t(info.st_ino) == mapped.Inode &&
+                      major(info.st_dev) == mapped.Major && minor(info.st_dev) == mapped.Minor &&
+                      mapped.Offset + source.Bytes.size() <= uint64_t(info.st_size);
+    if (!same) {
+        ::close(fd);
+        return nullptr;
+    }
+    return TFaceFilePtr(new TFaceFile(fd, off_t(mapped.Offset), source.Bytes.size()));
+}
+
+TFaceFilePtr OpenNamedFace(const TFaceSource& source) {
+    const int fd = ::open(source.File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return TFaceFilePtr(new TFaceFile(fd, 0, static_cast<unsigned long>(info.st_size)));
+}
+
+}  // namespace
+
+TFaceFilePtr OpenFaceFile(const TFaceSource& source) {
+    if (!source.File.empty()) return OpenNamedFace(source);
+    if (!source.Bytes.empty()) return OpenCarriedFace(source);
+    return nullptr;
+}
+
+FT_Stream FaceStream(TFaceFile& file) { return &file.Stream; }
+
+FT_Error OpenStreamedFace(FT_Library library, TFaceFile& file, int index, FT_Face* face) {
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &file.Stream;
+    return FT_Open_Face(library, &args, index, face);
+}
+
+}  // namespace plat::text

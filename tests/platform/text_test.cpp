@@ -414,11 +414,16 @@ void ExpectStreamReads(plat::text::TFaceFile& file, std::span<const uint8_t> byt
     FT_Stream stream = plat::text::FaceStream(file);
     ASSERT_EQ(stream->size, bytes.size());
     constexpr unsigned long kPiece = 64;
-    for (size_t at : {size_t(0), bytes.size() / 2, bytes.size() - kPiece}) {
+    // Small reads come from a window of the file: one at its start, one across
+    // its end, others far from it.
+    for (size_t at : {size_t(0), size_t(4000), size_t(8190), bytes.size() / 2, bytes.size() - kPiece}) {
         std::vector<unsigned char> read(kPiece);
         ASSERT_EQ(stream->read(stream, at, read.data(), kPiece), kPiece) << at;
         EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin() + ptrdiff_t(at))) << at;
     }
+    std::vector<unsigned char> large(bytes.size() - 100);
+    ASSERT_EQ(stream->read(stream, 100, large.data(), large.size()), large.size());
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 100));
     std::vector<unsigned char> tail(kPiece);
     EXPECT_EQ(stream->read(stream, bytes.size() - 10, tail.data(), kPiece), 10u);
     EXPECT_EQ(stream->read(stream, bytes.size(), tail.data(), kPiece), 0u);
@@ -449,7 +454,7 @@ TEST(FaceFiles, ACarriedFaceIsReadFromTheProgramsOwnFile) {
 
 TEST(FaceFiles, ANamedFileIsReadAsItIsAndWhatCannotBeReadSoIsRefused) {
     TTempDir dir;
-    std::vector<uint8_t> bytes(5000);
+    std::vector<uint8_t> bytes(20000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
     const std::string path = (dir.Path / "face.ttf").string();
     {

@@ -5,12 +5,23 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace plat::text {
+
+namespace {
+
+// FreeType reads a face's directory and tables field by field, a few bytes a
+// call: reads smaller than this are served from a window of the file this
+// large, read at once.
+constexpr unsigned long kWindowBytes = 8192;
+
+}  // namespace
 
 class TFaceFile {
 public:
@@ -33,10 +44,32 @@ private:
         auto* file = static_cast<TFaceFile*>(stream->descriptor.pointer);
         if (count == 0) return offset > stream->size ? 1 : 0;
         if (offset >= stream->size) return 0;
-        if (count > stream->size - offset) count = stream->size - offset;
+        count = std::min(count, stream->size - offset);
+        if (count >= kWindowBytes) return file->ReadFile(offset, buffer, count);
+        if (!file->InWindow(offset, count) && !file->FillWindow(offset)) return 0;
+        const unsigned long available = std::min(count, file->WindowStart + file->Window.size() - offset);
+        std::memcpy(buffer, file->Window.data() + (offset - file->WindowStart), available);
+        return available;
+    }
+    // The face table owns the file and frees it after the face.
+    static void Close(FT_Stream) {}
+
+    bool InWindow(unsigned long offset, unsigned long count) const {
+        return offset >= WindowStart && offset + count <= WindowStart + Window.size();
+    }
+
+    bool FillWindow(unsigned long offset) {
+        Window.resize(std::min(kWindowBytes, Stream.size - offset));
+        const unsigned long read = ReadFile(offset, Window.data(), Window.size());
+        Window.resize(read);
+        WindowStart = offset;
+        return read > 0;
+    }
+
+    unsigned long ReadFile(unsigned long offset, unsigned char* buffer, unsigned long count) const {
         unsigned long done = 0;
         while (done < count) {
-            const ssize_t n = ::pread(file->Fd, buffer + done, count - done, file->Start + off_t(offset + done));
+            const ssize_t n = ::pread(Fd, buffer + done, count - done, Start + off_t(offset + done));
             if (n > 0) {
                 done += static_cast<unsigned long>(n);
             } else if (n < 0 && errno == EINTR) {
@@ -47,11 +80,11 @@ private:
         }
         return done;
     }
-    // The face table owns the file and frees it after the face.
-    static void Close(FT_Stream) {}
 
     int Fd;
     off_t Start;
+    std::vector<unsigned char> Window;
+    unsigned long WindowStart = 0;
 };
 
 void TFaceFileDeleter::operator()(TFaceFile* file) const { delete file; }

@@ -4,6 +4,7 @@
 // pointer is over them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -192,6 +193,9 @@ public:
     TDrawing Drawing = TDrawing::Fast;
     // Turns shown from a prepared or kept view.
     uint32_t PreparedTurns = 0;
+    // Bytes the prepared and kept views hold beside the window's own images:
+    // packed pixels and item maps (ReaderViews.cpp).
+    size_t PreparedBytes() const;
 
 protected:
     ~TLeafkit() override;
@@ -269,7 +273,6 @@ private:
     struct TCachedView {
         int32_t Page = -1;  // -1: none
         TPackedPixels Pixels;
-        bool InSpare = false;  // the pixels are the spare image's, not packed yet
         T2D Map;
         std::vector<TViewPage> Content;
         TTextTrace Trace;
@@ -277,13 +280,16 @@ private:
     };
 
     // The view on screen: the pages its drawing decoded, how that drawing went
-    // and how many times it was drawn since its pages were loaded.
+    // and how many times it was drawn since its pages were loaded, and the
+    // surface's pixels packed, once the reader waited or when the view was
+    // shown from its packed pixels; empty since the surface was drawn on.
     struct TFrontView {
         int32_t Page = -1;
         std::vector<TViewPage> Pages;  // without content: the book holds it
         TTextTrace Trace;
         int32_t Drawings = 0;
         TViewKey Key;
+        TPackedPixels Pixels;
     };
 
     void DrawView(int32_t page, const std::function<TPage*(int32_t index)>& content);
@@ -293,21 +299,18 @@ private:
     void DrawCurrentView();
     bool AdoptView(TCachedView& view);
     void KeepLeftView(TCachedView& view, TFrontView&& left);
-    void EnsureSpare();
-    void PackSpareView();
     bool Keepable(const TFrontView& view) const;
+    bool FrontPacked() const;
+    void PackFront();
     void PrepareView(TCachedView& view, int32_t page);
-    void PrepareMissing(TCachedView& view, int32_t page);
+    bool Missing(TCachedView& view, int32_t page);
+    bool PrepareMissing(int32_t next, int32_t previous);
     bool Usable(const TCachedView& view, int32_t page) const;
     TViewKey CurrentKey() const;
     void DropCachedViews();
     void SettleMemory();
 
     TCachedView Ahead, Behind;  // the views of the next and the previous turn
-    // The page-sized image views are drawn into and unpacked into to be
-    // shown; it keeps the view a turn left until the reader waits again, and
-    // is dropped once every view is packed.
-    std::unique_ptr<TXif> Spare;
     TFrontView Front;
     bool FrontLeft = false;  // the page changed since Front was drawn
     // The content the last page change released, until the view it belonged to is kept or dropped.

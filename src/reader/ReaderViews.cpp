@@ -1,17 +1,22 @@
 // Prepared views: while the reader waits for input it draws, off screen, the
 // view the next turn would show and the one the previous turn would show, and
 // keeps the view a turn leaves, each packed as what differs from the clean
-// page. A turn shows its view by unpacking it into the spare image and
-// exchanging pixels and item maps; the view it leaves stays whole in the
-// spare until the reader waits again, when it is packed and the spare
-// dropped. A kept view is a cache: the book holds its pages only
-// once it is shown, its decoding refusals are reported when it is shown, and
-// it is used only when drawing now would give exactly it (the same page,
-// images, styles and glyph settings, and a text state it did not depend on or
-// that is the one it started from), else the view is drawn as always.
+// page. No image beside the page surface is made for them: the view on screen
+// is packed (once after it was drawn), the views to prepare are drawn
+// straight into the surface and packed, and the view on screen is unpacked
+// back, pixels and record as they were, before anything paints (the reader
+// waits inside its loop, which presents nothing meanwhile). A turn shows its
+// view by unpacking it into the surface and exchanging item maps; the view's
+// packed pixels become the view on screen's, so that the view it leaves is
+// kept without being packed again. A view on screen that was not packed when
+// a turn leaves it is not kept: it is drawn when asked for. A kept view is a
+// cache: the book holds its pages only once it is shown, its decoding
+// refusals are reported when it is shown, and it is used only when drawing
+// now would give exactly it (the same page, images, styles and glyph
+// settings, and a text state it did not depend on or that is the one it
+// started from), else the view is drawn as always.
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <utility>
 
 #include "book/bookstyle.h"
@@ -20,27 +25,40 @@
 
 namespace {
 
-// Draws into a cached view's pixels and item map as if they were the window's:
-// they are exchanged with the page surface's and the hit map's for the scope.
-class TDrawingInto {
+// Draws into a cached view's item map as if it were the window's: the two are
+// exchanged for the scope.
+class TMappingInto {
 public:
-    TDrawingInto(TSurface& surface, T2D& map, TXif& pixels, T2D& cachedMap)
-        : Surface(surface), Map(map), Pixels(pixels), CachedMap(cachedMap) {
-        Surface.SwapPixels(Pixels);
-        Map.Swap(CachedMap);
+    TMappingInto(T2D& map, T2D& cachedMap) : Map(map), CachedMap(cachedMap) { Map.Swap(CachedMap); }
+    ~TMappingInto() { Map.Swap(CachedMap); }
+    TMappingInto(const TMappingInto&) = delete;
+    TMappingInto& operator=(const TMappingInto&) = delete;
+
+private:
+    T2D& Map;
+    T2D& CachedMap;
+};
+
+// While views are drawn in the page surface: however the drawing ends, the
+// surface gets back the view it showed, from its packed pixels, and the record
+// it had, so that the next transfer to the window sends what it would have.
+class TSurfaceKept {
+public:
+    // shown: the surface's pixels, packed against clean.
+    TSurfaceKept(TSurface& surface, const TPackedPixels& shown, const TCleanPage& clean)
+        : Surface(surface), Shown(shown), Clean(clean), Record(surface.Record) {}
+    ~TSurfaceKept() {
+        Shown.UnpackInto(Surface, Clean);
+        Surface.Record = Record;
     }
-    ~TDrawingInto() {
-        Surface.SwapPixels(Pixels);
-        Map.Swap(CachedMap);
-    }
-    TDrawingInto(const TDrawingInto&) = delete;
-    TDrawingInto& operator=(const TDrawingInto&) = delete;
+    TSurfaceKept(const TSurfaceKept&) = delete;
+    TSurfaceKept& operator=(const TSurfaceKept&) = delete;
 
 private:
     TSurface& Surface;
-    T2D& Map;
-    TXif& Pixels;
-    T2D& CachedMap;
+    const TPackedPixels& Shown;
+    const TCleanPage& Clean;
+    const TPixelsRecord Record;
 };
 
 }  // namespace
@@ -74,29 +92,21 @@ void TLeafkit::DrawCurrentView() {
     });
     const TTextTrace trace = Surface->EndTrace();
     const int32_t drawings = FrontLeft || Front.Page != page ? 1 : Front.Drawings + 1;
-    Front = {page, std::move(decoded), trace, drawings, CurrentKey()};
+    Front = {page, std::move(decoded), trace, drawings, CurrentKey(), {}};  // packed once the reader waits
     FrontLeft = false;
 }
 
 // Shows a prepared view of the current page: its pages become the book's,
-// its refusals are reported, its pixels and item map the window's, and the
-// text state becomes what drawing it would leave. The view on screen until
-// now takes the cache's place, ready for the turn back.
+// its refusals are reported, its pixels (unpacked into the surface) and item
+// map the window's, and the text state becomes what drawing it would leave.
+// The view on screen until now takes the cache's place, ready for the turn
+// back, and the shown view's packed pixels are the view on screen's.
 bool TLeafkit::AdoptView(TCachedView& view) {
     const int32_t page = Book->CurrentPage();
     if (!Usable(view, page)) return false;
     for (const TViewPage& cached : view.Content)
         if (cached.Index < 0 || cached.Index > Book->LastPage() || Book->Pages[size_t(cached.Index)].Unloaded == 0)
             return false;
-    if (!view.InSpare) {
-        PackSpareView();
-        try {
-            EnsureSpare();
-        } catch (const std::bad_alloc&) {
-            return false;  // drawn as always instead
-        }
-        view.Pixels.UnpackInto(*Spare, Background);
-    }
     if (!Surface->ContinueAfter(view.Trace)) return false;
     std::vector<TViewPage> shown;
     for (TViewPage& cached : view.Content) {
@@ -106,9 +116,11 @@ bool TLeafkit::AdoptView(TCachedView& view) {
         noted.Index = cached.Index;
         noted.Refusal = cached.Refusal;
     }
-    Surface->SwapPixels(*Spare);
+    // The record tells the next transfer what the unpacking changed.
+    view.Pixels.UnpackInto(*Surface, Background);
     HitMap->Swap(view.Map);
-    TFrontView left = std::exchange(Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key});
+    TFrontView left = std::exchange(
+        Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key, std::exchange(view.Pixels, {})});
     FrontLeft = false;
     KeepLeftView(view, std::move(left));
     // What was ahead is behind now, and the other way round.
@@ -122,15 +134,14 @@ bool TLeafkit::Keepable(const TFrontView& view) const {
     return view.Page >= 0 && view.Drawings == 1 && view.Key == CurrentKey();
 }
 
-// The view the turn left is in the spare image and `view`'s map now; it is
+// The view the turn left is in its packed pixels and `view`'s map now; it is
 // kept with the content the turn released when that is all of the view's
 // content and the view was drawn once, from that content as decoded.
 void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
-    view.InSpare = false;
-    if (!Keepable(left)) return;
+    if (!Keepable(left) || !left.Pixels.Fits(Surface->Width, Surface->Height, Background)) return;
     std::vector<TViewPage> content;
     for (const TViewPage& page : left.Pages) {
         auto released = std::find_if(LeftContent.begin(), LeftContent.end(),
@@ -139,7 +150,7 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
         TViewPage& kept = content.emplace_back(std::move(*released));
         kept.Refusal = page.Refusal;
     }
-    view.InSpare = true;
+    view.Pixels = std::move(left.Pixels);
     view.Content = std::move(content);
     view.Trace = left.Trace;
     view.Key = left.Key;
@@ -148,8 +159,7 @@ void TLeafkit::KeepLeftView(TCachedView& view, TFrontView&& left) {
 
 bool TLeafkit::Usable(const TCachedView& view, int32_t page) const {
     if (view.Page < 0 || view.Page != page) return false;
-    const bool whole = view.InSpare && Spare && Spare->Width == Surface->Width && Spare->Height == Surface->Height;
-    if (!whole && !view.Pixels.Fits(Surface->Width, Surface->Height, Background)) return false;
+    if (!view.Pixels.Fits(Surface->Width, Surface->Height, Background)) return false;
     if (view.Key != CurrentKey()) return false;
     return view.Trace.Independent || view.Trace.Start == Surface->TextState();
 }
@@ -161,53 +171,39 @@ TLeafkit::TViewKey TLeafkit::CurrentKey() const {
 void TLeafkit::DropCachedViews() {
     Ahead = {};
     Behind = {};
-    Spare.reset();
 }
 
-void TLeafkit::EnsureSpare() {
-    const int32_t width = Surface->Width, height = Surface->Height;
-    if (!Spare || Spare->Width != width || Spare->Height != height) Spare = std::make_unique<TXif>(width, height, true);
+size_t TLeafkit::PreparedBytes() const {
+    return Front.Pixels.Bytes() + Ahead.Pixels.Bytes() + Ahead.Map.CellBytes() + Behind.Pixels.Bytes() +
+           Behind.Map.CellBytes();
 }
 
-// The view whose pixels are the spare image's is packed, so that the spare
-// can be drawn into, unpacked into or dropped; one that cannot be packed is
-// dropped, as a cache may be.
-void TLeafkit::PackSpareView() {
-    for (TCachedView* view : {&Ahead, &Behind}) {
-        if (!view->InSpare) continue;
-        view->InSpare = false;
-        try {
-            view->Pixels.Pack(*Spare, Background);
-        } catch (const std::bad_alloc&) {
-            view->Page = -1;
-            view->Content.clear();
-        }
-    }
+bool TLeafkit::FrontPacked() const { return Front.Pixels.Fits(Surface->Width, Surface->Height, Background); }
+
+// The surface's pixels, packed once after they were drawn.
+void TLeafkit::PackFront() {
+    if (!FrontPacked()) Front.Pixels.Pack(*Surface, Background);
 }
 
 // Draws the view of `page` into the cache as Render would draw it now, from
-// pages decoded for the cache alone; the text state is put back afterwards.
+// pages decoded for the cache alone, in the surface's pixels, which the
+// caller puts back; the text state is put back afterwards.
 void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
-    PackSpareView();
     view.Page = -1;
     view.Content.clear();
     view.Pixels.Clear();
-    // The pages are decoded while no spare image is held, and the heap the
-    // decompressor freed is given back before the spare is made, so that its
-    // working memory (megabytes for a picture) and a page-sized image are
-    // never resident at once; the pictures of the views drawn before are in
-    // their pixels, and only this view's are held while it is drawn.
-    Spare.reset();
+    // The pictures of the views drawn before are in their pixels: only this
+    // view's are held while it is drawn. The heap the decompressor freed
+    // (megabytes for a picture) is given back before the view is packed.
     Book->ReleasePictures();
     DecodeViewContent(view, page);
     plat::ReturnFreeMemory();
-    EnsureSpare();
     const int32_t width = Surface->Width, height = Surface->Height;
     if (view.Map.Width != width || view.Map.Height != height) view.Map.Create(width, height);
     const TTextState start = Surface->TextState();
     Surface->BeginTrace();
     try {
-        TDrawingInto into(*Surface, *HitMap, *Spare, view.Map);
+        TMappingInto into(*HitMap, view.Map);
         DrawView(page, [&](int32_t index) -> TPage* {
             for (TViewPage& cached : view.Content)
                 if (cached.Index == index) return &cached.Content;
@@ -221,7 +217,7 @@ void TLeafkit::PrepareView(TCachedView& view, int32_t page) {
     }
     view.Trace = Surface->EndTrace();
     Surface->SetTextState(start);
-    view.Pixels.Pack(*Spare, Background);
+    view.Pixels.Pack(*Surface, Background);
     view.Key = CurrentKey();
     view.Page = page;
 }
@@ -243,13 +239,12 @@ void TLeafkit::DecodeViewContent(TCachedView& view, int32_t page) {
 // change draws anew anyway. A view the turn cannot show (one left at the end
 // of the book, or before a width change) is not kept for later: the memory
 // of a page's pixels, content and pictures for a turn the reader may never
-// make.
-void TLeafkit::PrepareMissing(TCachedView& view, int32_t page) {
-    if (Usable(view, page)) return;
+// make. True when the view is to be drawn.
+bool TLeafkit::Missing(TCachedView& view, int32_t page) {
+    if (Usable(view, page)) return false;
     view = {};
-    if (page < 0 || page > Book->LastPage() || page == Book->CurrentPage()) return;
-    if (WidthTargetFor(page) != 0 || Width() != ViewWidth) return;
-    PrepareView(view, page);
+    if (page < 0 || page > Book->LastPage() || page == Book->CurrentPage()) return false;
+    return WidthTargetFor(page) == 0 && Width() == ViewWidth;
 }
 
 // Once a drawing's views are all prepared, their pictures are let go (their
@@ -262,18 +257,28 @@ void TLeafkit::SettleMemory() {
 }
 
 // The next turn's view first; the previous turn's only while nothing waits.
-// A tool listening to the item map sees only the views it asks for.
+// Both are drawn over the view on screen, which is packed first to be put
+// back. False when input came before both were ready.
+bool TLeafkit::PrepareMissing(int32_t next, int32_t previous) {
+    const bool ahead = Missing(Ahead, next), behind = Missing(Behind, previous);
+    if (!ahead && !behind) return !plat::EventPending();
+    PackFront();
+    const TSurfaceKept kept(*Surface, Front.Pixels, Background);
+    if (ahead) PrepareView(Ahead, next);
+    if (plat::EventPending()) return false;
+    if (behind) PrepareView(Behind, previous);
+    return !plat::EventPending();
+}
+
+// The view on screen is packed for the turn back, and the views of the next
+// turns are prepared. A tool listening to the item map sees only the views it
+// asks for.
 void TLeafkit::Idle() {
     if (Drawing != TDrawing::Fast || !Book || Book->Pages.empty() || !Surface || !HitMap || HitMap->OnFillRect || Terminated)
         return;
     try {
-        PrepareMissing(Ahead, Book->NextTarget());
-        if (plat::EventPending()) return;
-        PrepareMissing(Behind, std::max(Book->PreviousTarget(), 0));
-        if (plat::EventPending()) return;
-        // Every view packed, the image they were drawn in is not kept.
-        PackSpareView();
-        Spare.reset();
+        if (Keepable(Front)) PackFront();
+        if (!PrepareMissing(Book->NextTarget(), std::max(Book->PreviousTarget(), 0))) return;
         if (!MemorySettled) SettleMemory();
     } catch (const std::exception&) {
         DropCachedViews();  // a cache: what could not be prepared is drawn when asked for

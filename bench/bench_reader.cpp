@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint16_t TextStyle = 5;
+// Events a reader window queues while it opens, at most.
+constexpr int kMostQueued = 64;
 
 // Full pages of justified text: 22 lines of about 60 characters per page.
 TBookDescription TextBook(bool spread) {
@@ -69,10 +71,14 @@ void CloseReader(benchmark::State& state, TLeafkit* reader, uint32_t presentsBef
 }
 
 // Down and Up in turn. Prepared: before each key the reader does what it does
-// while it waits with nothing queued, outside the timing.
-void KeyToPaint(benchmark::State& state, bool spread, bool prepared) {
+// while it waits, outside the timing. Settled: with nothing queued, as in the
+// running reader, it prepares both turns' views; else the events its opening
+// queued cut that short after the next turn's.
+void KeyToPaint(benchmark::State& state, bool spread, bool prepared, bool settled = false) {
     TLeafkit* reader = OpenReader(TextBook(spread));
     reader->Book->GoToPage(3);
+    for (int taken = 0; settled && taken < kMostQueued && plat::EventPending(); ++taken) reader->ProcessMessage();
+    if (settled && plat::EventPending()) state.SkipWithError("events stayed queued");
     const uint32_t presents = plat::headless::State(reader->Handle).Presents;
     const uint32_t preparedTurns = reader->PreparedTurns;
     bool forward = true;
@@ -147,6 +153,8 @@ void BM_KeyToPaintSinglePage(benchmark::State& state) { KeyToPaint(state, false,
 void BM_KeyToPaintSpread(benchmark::State& state) { KeyToPaint(state, true, false); }
 void BM_KeyToPaintPreparedSinglePage(benchmark::State& state) { KeyToPaint(state, false, true); }
 void BM_KeyToPaintPreparedSpread(benchmark::State& state) { KeyToPaint(state, true, true); }
+void BM_KeyToPaintSettledSinglePage(benchmark::State& state) { KeyToPaint(state, false, true, true); }
+void BM_KeyToPaintSettledSpread(benchmark::State& state) { KeyToPaint(state, true, true, true); }
 void BM_SliderJumpSinglePage(benchmark::State& state) { SliderJump(state, false); }
 void BM_SliderJumpSpread(benchmark::State& state) { SliderJump(state, true); }
 
@@ -154,6 +162,8 @@ BENCHMARK(BM_KeyToPaintSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5
 BENCHMARK(BM_KeyToPaintSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeyToPaintPreparedSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeyToPaintPreparedSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeyToPaintSettledSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeyToPaintSettledSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SliderJumpSinglePage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SliderJumpSpread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FadeStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

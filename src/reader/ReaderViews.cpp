@@ -17,6 +17,7 @@
 // started from), else the view is drawn as always.
 #include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "book/bookstyle.h"
@@ -48,17 +49,24 @@ public:
     TSurfaceKept(TSurface& surface, const TPackedPixels& shown, const TCleanPage& clean)
         : Surface(surface), Shown(shown), Clean(clean), Record(surface.Record) {}
     ~TSurfaceKept() {
-        Shown.UnpackInto(Surface, Clean);
+        if (Drawn)
+            Shown.UnpackOver(Surface, Clean, *Drawn);
+        else
+            Shown.UnpackInto(Surface, Clean);
         Surface.Record = Record;
     }
     TSurfaceKept(const TSurfaceKept&) = delete;
     TSurfaceKept& operator=(const TSurfaceKept&) = delete;
+
+    // The surface's pixels are exactly these now; none while they are drawn on.
+    void Showing(const TPackedPixels* drawn) { Drawn = drawn; }
 
 private:
     TSurface& Surface;
     const TPackedPixels& Shown;
     const TCleanPage& Clean;
     const TPixelsRecord Record;
+    const TPackedPixels* Drawn = nullptr;
 };
 
 }  // namespace
@@ -81,6 +89,7 @@ void TLeafkit::PreviousPage() {
 void TLeafkit::DrawCurrentView() {
     const int32_t page = Book->CurrentPage();
     std::vector<TViewPage> decoded;
+    Front.Pixels.Clear();  // the surface is drawn on
     Surface->BeginTrace();
     DrawView(page, [&](int32_t index) {
         const uint32_t refusals = Book->Refusals;
@@ -117,7 +126,10 @@ bool TLeafkit::AdoptView(TCachedView& view) {
         noted.Refusal = cached.Refusal;
     }
     // The record tells the next transfer what the unpacking changed.
-    view.Pixels.UnpackInto(*Surface, Background);
+    if (FrontPacked())
+        view.Pixels.UnpackOver(*Surface, Background, Front.Pixels);
+    else
+        view.Pixels.UnpackInto(*Surface, Background);
     HitMap->Swap(view.Map);
     TFrontView left = std::exchange(
         Front, TFrontView{page, std::move(shown), view.Trace, 1, view.Key, std::exchange(view.Pixels, {})});
@@ -263,11 +275,16 @@ bool TLeafkit::PrepareMissing(int32_t next, int32_t previous) {
     const bool ahead = Missing(Ahead, next), behind = Missing(Behind, previous);
     if (!ahead && !behind) return !plat::EventPending();
     PackFront();
-    const TSurfaceKept kept(*Surface, Front.Pixels, Background);
-    if (ahead) PrepareView(Ahead, next);
-    if (plat::EventPending()) return false;
-    if (behind) PrepareView(Behind, previous);
-    return !plat::EventPending();
+    TSurfaceKept kept(*Surface, Front.Pixels, Background);
+    kept.Showing(&Front.Pixels);
+    for (auto [view, page, missing] : {std::tuple{&Ahead, next, ahead}, std::tuple{&Behind, previous, behind}}) {
+        if (!missing) continue;
+        kept.Showing(nullptr);
+        PrepareView(*view, page);
+        kept.Showing(&view->Pixels);
+        if (plat::EventPending()) return false;
+    }
+    return true;
 }
 
 // The view on screen is packed for the turn back, and the views of the next

@@ -7,8 +7,10 @@ namespace {
 
 constexpr TPixel kWhite = 0xFFFFFF;
 // A narrow tile is repeated across to at least this many pixels, so that a
-// row of the page is a few long copies.
+// row of the page is a few long copies; across the whole page when that
+// stays within kWidenedBytes, so that a row is one copy.
 constexpr int32_t kShortestRun = 64;
+constexpr int64_t kWidenedBytes = 64 * 1024;
 
 }  // namespace
 
@@ -24,7 +26,9 @@ void TCleanPage::Build(const TXif* tile, int32_t width, int32_t height, bool mir
     // page column x at tile column x % source width.
     const int32_t rows = std::min(source.Height, std::max(Height, 1));
     const int32_t columns = std::min(source.Width, std::max(Width, 1));
-    const int32_t copies = columns < source.Width ? 1 : (kShortestRun + columns - 1) / columns;
+    const int64_t rowBytes = int64_t(rows) * int64_t(sizeof(TPixel));
+    const int32_t across = int64_t(Width) * rowBytes <= kWidenedBytes ? std::max(Width, kShortestRun) : kShortestRun;
+    const int32_t copies = columns < source.Width ? 1 : (across + columns - 1) / columns;
     Tile.Allocate(columns * copies, rows, false);
     for (int32_t copy = 0; copy < copies; ++copy) source.CopyRect(Tile, copy * columns, 0, columns, rows, 0, 0);
     Mirror.Allocate(Tile.Width, Tile.Height, false);

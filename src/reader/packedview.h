@@ -19,6 +19,10 @@ public:
     // the image's storage name, and what it had not presented yet takes in
     // every pixel the unpacking may have changed.
     void UnpackInto(tview& image, const TCleanPage& clean) const;
+    // The same into an image whose pixels are now exactly `shown`'s, packed
+    // against the same clean page: only where either differs from it is
+    // written.
+    void UnpackOver(tview& image, const TCleanPage& clean, const TPackedPixels& shown) const;
     bool Empty() const { return !Packed; }
     // Whether Unpack can give the image back into images of that size.
     bool Fits(int32_t width, int32_t height, const TCleanPage& clean) const;
@@ -29,7 +33,17 @@ private:
     // A run of pixels of one row that are kept as they are.
     struct TRun {
         int32_t Left = 0, Count = 0;
+        int32_t Right() const { return Left + Count - 1; }
     };
+
+    // Unpacks row by row: paintClean(row, y) first gives the row the clean
+    // page wherever the kept runs do not cover and it may differ from it.
+    template <typename PaintClean>
+    void Unpack(tview& image, PaintClean paintClean) const;
+    void TakeRecord(tview& image) const;
+    // Paints the clean page over this view's runs of row y, save where
+    // `cover`'s runs of that row will be copied, which are sorted as well.
+    void CleanRunsOf(TPixel* row, int32_t y, const TCleanPage& clean, const TPackedPixels& cover) const;
 
     bool Packed = false;
     uint64_t CleanId = 0;

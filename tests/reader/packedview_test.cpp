@@ -2,6 +2,8 @@
 // record that names every pixel the window may not show yet.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "reader/packedview.h"
@@ -85,6 +87,70 @@ TEST(PackedPixels, TheRecordNamesEveryPixelTheUnpackingMayHaveChanged) {
     packed.Clear();
     EXPECT_TRUE(packed.Empty());
     EXPECT_FALSE(packed.Fits(kWidth, kHeight, clean));
+}
+
+// Two views on one clean page, each drawn as rectangles of its own colour.
+struct TDrawnView {
+    const char* What;
+    std::vector<TPixelRect> Parts;
+};
+
+void Draw(TXif& image, const TCleanPage& clean, const std::vector<TPixelRect>& parts, TPixel colour) {
+    clean.PaintTo(image, image.Whole());
+    image.SetBase(5);
+    for (const TPixelRect& part : parts) image.FillRect(part.Left, part.Top, part.Right, part.Bottom, colour);
+}
+
+TEST(PackedPixels, UnpackedOverTheViewShownItGivesWhatUnpackingIntoAnyImageGives) {
+    const TTile tile;
+    const TDrawnView views[] = {
+        {"nothing", {}},
+        {"the frame's columns", {{0, 0, 0, kHeight - 1}, {kWidth - 1, 0, kWidth - 1, kHeight - 1}}},
+        {"the frame and text between", {{0, 0, 0, kHeight - 1}, {kWidth - 1, 0, kWidth - 1, kHeight - 1}, {4, 1, 9, 2}, {12, 1, 30, 1}}},
+        {"runs closer than a copy apart", {{3, 0, 4, kHeight - 1}, {8, 0, 8, kHeight - 1}, {30, 2, 31, 3}}},
+        {"a whole row", {{0, 3, kWidth - 1, 3}}},
+        {"a block over the mirrored half's start", {{15, 1, 25, 4}}},
+    };
+    for (bool mirrored : {false, true}) {
+        TCleanPage clean;
+        clean.Build(&tile, kWidth, kHeight, mirrored);
+        for (const TDrawnView& shown : views)
+            for (const TDrawnView& next : views) {
+                SCOPED_TRACE(std::string(next.What) + " over " + shown.What + (mirrored ? ", mirrored" : ""));
+                TXif surface(kWidth, kHeight, false), wanted(kWidth, kHeight, false);
+                Draw(surface, clean, shown.Parts, 0xAA0000);
+                Draw(wanted, clean, next.Parts, 0x00BB00);
+                TPackedPixels shownPacked, nextPacked;
+                shownPacked.Pack(surface, clean);
+                nextPacked.Pack(wanted, clean);
+                surface.Record.Unpresented = {};
+                TXif elsewhere(kWidth, kHeight, false);
+                elsewhere.Record = surface.Record;
+                nextPacked.UnpackInto(elsewhere, clean);
+                const uint64_t storage = surface.Record.Id;
+                nextPacked.UnpackOver(surface, clean, shownPacked);
+                EXPECT_EQ(PixelsOf(surface), PixelsOf(wanted));
+                EXPECT_EQ(surface.Record.Id, storage);
+                EXPECT_EQ(surface.Record.Base, 5u);
+                EXPECT_EQ(surface.Record.Changed, wanted.Record.Changed);
+                EXPECT_EQ(surface.Record.Unpresented, elsewhere.Record.Unpresented);
+            }
+    }
+}
+
+TEST(PackedPixels, UnpacksOverOnlyAViewPackedAgainstTheSameCleanPage) {
+    const TTile tile;
+    TCleanPage clean, rebuilt;
+    clean.Build(&tile, kWidth, kHeight, false);
+    rebuilt.Build(&tile, kWidth, kHeight, false);
+    TXif image(kWidth, kHeight, false);
+    Draw(image, clean, {{2, 2, 5, 3}}, 1);
+    TPackedPixels packed, other;
+    packed.Pack(image, clean);
+    other.Pack(image, rebuilt);
+    EXPECT_THROW(packed.UnpackOver(image, clean, other), std::logic_error);
+    other.Clear();
+    EXPECT_THROW(packed.UnpackOver(image, clean, other), std::logic_error);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(CleanPage, PaintsTheTiledAndMirroredPageInAnyParts) {
         {7, 5, 60, 20, true},   {7, 5, 61, 20, true},    {7, 5, 61, 20, false}, {1, 1, 33, 4, true},
         {3, 2, 200, 3, false},  {90, 40, 60, 20, true},  {90, 40, 61, 20, false}, {0, 0, 21, 3, true},
         {128, 128, 96, 30, true}, {1, 9, 1, 5, true},
+        // Tiles widened across the whole page, and one too tall for that.
+        {1, 1, 700, 3, true},   {5, 3, 701, 4, false},   {7, 100, 300, 120, true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TXif> tile;

@@ -238,6 +238,7 @@ protected:
         Seen.push_back(Observe(*Reader));
         for (int phase = 0; phases(*Reader, phase); ++phase) EXPECT_TRUE(RunScript()) << "phase " << phase;
         preparedTurns = Reader->PreparedTurns;
+        Printed = PrintedPages();
         const std::string section = Reader->BookSection();
         Close();
         stored = ReadSetting(section, "LastViewedPage");
@@ -249,7 +250,9 @@ protected:
         uint32_t preparedTurns = 0, unpreparedTurns = 0;
         std::string preparedStored, unpreparedStored;
         const std::vector<TObservation> prepared = Session(bytes, TDrawing::Fast, phases, preparedTurns, preparedStored);
+        const std::vector<std::vector<uint64_t>> preparedPrinted = Printed;
         const std::vector<TObservation> drawn = Session(bytes, TDrawing::Plain, phases, unpreparedTurns, unpreparedStored);
+        EXPECT_TRUE(preparedPrinted == Printed) << "the printed pages";
         ASSERT_EQ(prepared.size(), drawn.size());
         for (size_t i = 0; i < prepared.size(); ++i) {
             const TObservation &a = prepared[i], &b = drawn[i];
@@ -353,7 +356,22 @@ protected:
         };
     }
 
+    // Each printed image's row digests, in the order printed.
+    static std::vector<std::vector<uint64_t>> PrintedPages() {
+        std::vector<std::vector<uint64_t>> pages;
+        for (const hl::TPrintJob& job : hl::PrintJobs())
+            for (const hl::TPrintedPage& page : job.Pages)
+                for (const hl::TPrintedImage& printed : page.Images) {
+                    const hl::TShownImage& image = printed.Image;
+                    pages.push_back(RowDigests(image.Width, image.Height, [&image](int32_t y) {
+                        return image.Pixels.data() + size_t(y) * size_t(image.Width);
+                    }));
+                }
+        return pages;
+    }
+
     std::vector<TObservation> Seen;
+    std::vector<std::vector<uint64_t>> Printed;  // by the last session
     uint32_t MinimumPreparedTurns = 1;
     hl::TBufferLayout Layout;  // of the device-backed buffers of a session
 };
@@ -439,6 +457,119 @@ TEST_F(PreparedViews, TheBundledBookShowsTheSameAsEverWhateverWasPrepared) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     MinimumPreparedTurns = 20;
     ExpectSameSessions(bytes, TurnEverywhere(17, 4));
+}
+
+// The page surface as the next transfer to the window reads it.
+struct TSurfaceSeen {
+    uint8_t* Pixels = nullptr;
+    TPixelsRecord Record;
+};
+
+TSurfaceSeen SurfaceOf(const TLeafkit& reader) { return {reader.Surface->Pixels, reader.Surface->Record}; }
+
+void ExpectSameSurface(const TSurfaceSeen& now, const TSurfaceSeen& before) {
+    EXPECT_EQ(now.Pixels, before.Pixels) << "the surface keeps its storage: no other page image was swapped in";
+    EXPECT_EQ(now.Record.Id, before.Record.Id);
+    EXPECT_EQ(now.Record.Base, before.Record.Base);
+    EXPECT_EQ(now.Record.Changed, before.Record.Changed);
+    EXPECT_EQ(now.Record.Unpresented, before.Record.Unpresented);
+}
+
+// Views are prepared in the page surface itself, which is given back as it
+// was; beside it the reader holds packed views, far less than a page image.
+class ViewsInTheSurface : public PreparedViews {
+protected:
+    // What the reader had queued is handled.
+    void Settle(TLeafkit& reader) {
+        for (int taken = 0; taken < kMostQueued && plat::EventPending(); ++taken) reader.ProcessMessage();
+        ASSERT_FALSE(plat::EventPending());
+    }
+    // The reader waits as in its loop, with nothing queued: both views are prepared.
+    void Wait(TLeafkit& reader) {
+        Settle(reader);
+        reader.Idle();
+    }
+    static size_t PageBytes(const TLeafkit& reader) {
+        return size_t(reader.Surface->Width) * size_t(reader.Surface->Height) * sizeof(TPixel);
+    }
+    void Turn(TLeafkit& reader, uint32_t key) { SendMessage(reader.Handle, WM_KEYDOWN, key); }
+
+    static constexpr int kMostQueued = 64;
+};
+
+TEST_F(ViewsInTheSurface, WaitingLeavesTheWindowsPictureAsItWasAndATurnTakesNoOtherImage) {
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+    } books[] = {
+        {"single pages", WriteBook(RichBook(false, 9))},
+        {"a spread", WriteBook(RichBook(true, 12))},
+        {"a damaged page ahead", WithDamagedPage(RichBook(false, 9), 4)},
+        {"a damaged page behind", WithDamagedPage(RichBook(false, 9), 2)},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.What);
+        Restart();
+        Reader = NewWindow<TLeafkit>(MemorySource(book.Bytes), TReaderMode::PagesOnly);
+        Reader->Show();
+        Reader->Book->GoToPage(3);
+        for (uint32_t key : {plat::KeyDown, plat::KeyUp, plat::KeyUp, plat::KeyDown}) {
+            SCOPED_TRACE(Reader->Book->CurrentPage());
+            Settle(*Reader);
+            const TObservation seen = Observe(*Reader);
+            const TSurfaceSeen surface = SurfaceOf(*Reader);
+            Wait(*Reader);
+            EXPECT_TRUE(Observe(*Reader) == seen) << "pixels, item map, text state, refusals and transfers";
+            ExpectSameSurface(SurfaceOf(*Reader), surface);
+            EXPECT_GT(Reader->PreparedBytes(), 0u);
+            EXPECT_LT(Reader->PreparedBytes(), PageBytes(*Reader));
+            const uint32_t turns = Reader->PreparedTurns;
+            Turn(*Reader, key);
+            EXPECT_EQ(Reader->PreparedTurns, turns + 1);
+            EXPECT_EQ(Reader->Surface->Pixels, surface.Pixels);
+            EXPECT_EQ(Reader->Surface->Record.Id, surface.Record.Id);
+            EXPECT_LT(Reader->PreparedBytes(), PageBytes(*Reader));
+        }
+        Close();
+    }
+}
+
+// A turn that changes the window's width makes new images; no view packed
+// for the old width is kept.
+TEST_F(ViewsInTheSurface, AWidthChangeDropsThePackedViews) {
+    TLeafkit& reader = Open(RichBook(true, 12));
+    reader.Book->GoToPage(1);
+    const int32_t spreadWidth = reader.ViewWidth;
+    Wait(reader);
+    EXPECT_GT(reader.PreparedBytes(), 0u);
+    Turn(reader, plat::KeyUp);  // the cover, one page wide
+    ASSERT_LT(reader.ViewWidth, spreadWidth);
+    EXPECT_EQ(reader.PreparedBytes(), 0u);
+    Wait(reader);
+    Turn(reader, plat::KeyDown);  // the spread again
+    ASSERT_EQ(reader.ViewWidth, spreadWidth);
+    EXPECT_EQ(reader.PreparedBytes(), 0u);
+    EXPECT_EQ(reader.PreparedTurns, 0u) << "a turn across a width change is drawn";
+}
+
+// Printing draws each page in the surface; the views prepared before it are
+// shown afterwards as drawing them would, and the printed pages are those a
+// plain reader prints.
+TEST_F(PreparedViews, PrintingWhileViewsArePreparedPrintsAndShowsTheSame) {
+    TBookDescription book = RichBook(false, 9);
+    book.Header.PrintEnabled = 1;
+    MinimumPreparedTurns = 3;
+    ExpectSameSessions(WriteBook(book), [this](TLeafkit&, int phase) {
+        if (phase > 0) return false;
+        Key(plat::KeyDown);
+        Key(plat::KeyDown);
+        hl::ConfirmPrint({1, 3});  // around the page shown, whose neighbours are prepared
+        ClickAt(10, 1 + AboutImage.Height + PrintImage.Height / 2);
+        Key(plat::KeyEnter);  // "Printing completed"
+        for (uint32_t k : {plat::KeyDown, plat::KeyUp, plat::KeyUp, plat::KeyDown}) Key(k);
+        return true;
+    });
+    EXPECT_EQ(Printed.size(), 3u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
-#include <utility>
 
 namespace {
 
@@ -116,18 +115,6 @@ void tview::Release() {
     Width = 0;
     Height = 0;
     Stride = 0;
-}
-
-void tview::SwapStorage(tview& other) {
-    if (other.Width != Width || other.Height != Height || other.HasDC() != HasDC())
-        throw std::logic_error("images of different sizes or kinds cannot exchange their pixels");
-    std::swap(DC, other.DC);
-    std::swap(Storage, other.Storage);
-    std::swap(Buffer, other.Buffer);
-    std::swap(Pixels, other.Pixels);
-    std::swap(Cursor, other.Cursor);
-    std::swap(Stride, other.Stride);
-    std::swap(Record, other.Record);
 }
 
 void tview::NoteChanged(int64_t left, int64_t top, int64_t right, int64_t bottom) {

@@ -30,7 +30,7 @@ struct TPixelRect {
 // copied of them to the window. The image's own operations widen both rects
 // wherever they write; a writer through Pixels calls NoteChanged.
 struct TPixelsRecord {
-    uint64_t Id = 0;  // the storage: new with every allocation, exchanged with it
+    uint64_t Id = 0;  // the storage: new with every allocation
     uint64_t Base = 0;
     TPixelRect Changed, Unpresented;
 };
@@ -48,9 +48,6 @@ public:
     void Allocate(int32_t width, int32_t height, bool withDC);
     void Release();
     bool HasDC() const { return DC != nullptr; }
-    // Exchanges pixels and drawing context with an image of the same size and
-    // storage kind: what one showed, the other shows now, records included.
-    void SwapStorage(tview& other);
 
     // The rectangle, clipped to the image, may have changed.
     void NoteChanged(int64_t left, int64_t top, int64_t right, int64_t bottom);

@@ -122,12 +122,6 @@ bool TSurface::ContinueAfter(const TTextTrace& trace) {
     return true;
 }
 
-void TSurface::SwapPixels(tview& spare) {
-    const TTextState state = TextState();
-    SwapStorage(spare);
-    SetTextState(state);
-}
-
 TTextExtent TSurface::MeasureText(std::string_view text) const { return {TextWidth(text), TextHeight(text)}; }
 
 // Items are measured a character at a time: each measure asks only for what it needs.

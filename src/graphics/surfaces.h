@@ -94,10 +94,6 @@ public:
     // this surface since the style table last changed.
     bool ContinueAfter(const TTextTrace& trace);
 
-    // Exchanges the pixels with a device-backed image of the same size; the
-    // surface keeps its font and colour.
-    void SwapPixels(tview& spare);
-
     int32_t CurrentStyle = -1;  // style whose font is selected; -1 none
     plat::TFontId Font = NoFont;
     plat::TFontId PreviousFont = NoFont;  // what Font replaced in the device context

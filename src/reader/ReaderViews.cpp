@@ -1,4 +1,4 @@
-// Prepared views: while the reader waits for input it draws, off screen, the
+// Prepared views: while the reader waits for input it draws, unseen, the
 // view the next turn would show and the one the previous turn would show, and
 // keeps the view a turn leaves, each packed as what differs from the clean
 // page. No image beside the page surface is made for them: the view on screen

@@ -305,6 +305,7 @@ private:
     void PrepareView(TCachedView& view, int32_t page);
     bool Missing(TCachedView& view, int32_t page);
     bool PrepareMissing(int32_t next, int32_t previous);
+    void PrepareInSurface(TCachedView& view, int32_t page);
     bool Usable(const TCachedView& view, int32_t page) const;
     TViewKey CurrentKey() const;
     void DropCachedViews();

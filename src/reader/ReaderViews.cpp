@@ -4,8 +4,8 @@
 // page. No image beside the page surface is made for them: the view on screen
 // is packed (once after it was drawn), the views to prepare are drawn
 // straight into the surface and packed, and the view on screen is unpacked
-// back, pixels and record as they were, before anything paints (the reader
-// waits inside its loop, which presents nothing meanwhile). A turn shows its
+// back, pixels and record as they were, before anything paints or input is
+// looked for (the reader waits inside its loop). A turn shows its
 // view by unpacking it into the surface and exchanging item maps; the view's
 // packed pixels become the view on screen's, so that the view it leaves is
 // kept without being packed again. A view on screen that was not packed when
@@ -269,22 +269,24 @@ void TLeafkit::SettleMemory() {
 }
 
 // The next turn's view first; the previous turn's only while nothing waits.
-// Both are drawn over the view on screen, which is packed first to be put
-// back. False when input came before both were ready.
+// False when input came before both were ready. Input is looked for only
+// with the surface given back: the backend may show its pixels again as it
+// reads events (a window uncovered).
 bool TLeafkit::PrepareMissing(int32_t next, int32_t previous) {
     const bool ahead = Missing(Ahead, next), behind = Missing(Behind, previous);
-    if (!ahead && !behind) return !plat::EventPending();
-    PackFront();
-    TSurfaceKept kept(*Surface, Front.Pixels, Background);
-    kept.Showing(&Front.Pixels);
     for (auto [view, page, missing] : {std::tuple{&Ahead, next, ahead}, std::tuple{&Behind, previous, behind}}) {
-        if (!missing) continue;
-        kept.Showing(nullptr);
-        PrepareView(*view, page);
-        kept.Showing(&view->Pixels);
+        if (missing) PrepareInSurface(*view, page);
         if (plat::EventPending()) return false;
     }
     return true;
+}
+
+// The view is drawn over the view on screen, which is packed first to be put back.
+void TLeafkit::PrepareInSurface(TCachedView& view, int32_t page) {
+    PackFront();
+    TSurfaceKept kept(*Surface, Front.Pixels, Background);
+    PrepareView(view, page);
+    kept.Showing(&view.Pixels);
 }
 
 // The view on screen is packed for the turn back, and the views of the next

@@ -71,13 +71,11 @@ int32_t CheckedLength(size_t size, const char* what) {
 
 namespace {
 
-// The smallest bzip2 block size that holds the bytes in one block compresses
-// exactly as well as the largest, and the reader decompresses it in a ninth of
-// the memory.
-int BlockSizeFor(size_t bytes) {
-    constexpr size_t kBlockUnit = 99000;  // a little under bzip2's 100 000 per step
-    return static_cast<int>(std::min<size_t>(bytes / kBlockUnit + 1, 9));
-}
+// bzip2's smallest blocks, 100 000 bytes: the reader's decoder needs four
+// bytes of working memory for each byte of a block, so a picture of a few
+// hundred kilobytes in one block took megabytes to decode beside the page
+// images, for a file a few percent smaller.
+constexpr int kBlockSize = 1;
 
 }  // namespace
 
@@ -89,7 +87,7 @@ std::vector<uint8_t> CompressBytes(const std::vector<uint8_t>& bytes) {
     char none = 0;  // bzip2 refuses a null source, even for no bytes
     char* source = bytes.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
     int status = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &room, source, sourceLength,
-                                          BlockSizeFor(bytes.size()), 0, 0);
+                                          kBlockSize, 0, 0);
     if (status != BZ_OK) throw std::runtime_error("bzip2 compression failed with status " + std::to_string(status));
     out.resize(room);
     return out;

@@ -35,6 +35,16 @@ TEST(DecompressBuffer, ABlockThatExpandsFarMoreThanTenfoldComesOutWhole) {
         EXPECT_EQ(Decompress(compressed, estimate), content) << "estimate " << estimate;
 }
 
+// The reader's decoder needs working memory in proportion to a block, so the
+// writer keeps blocks to bzip2's smallest size whatever the content's length.
+TEST(CompressBytes, WritesBzip2sSmallestBlocks) {
+    for (size_t n : {size_t(0), size_t(1000), size_t(99999), size_t(300000)}) {
+        const std::vector<uint8_t> compressed = CompressBytes(Repetitive(n));
+        ASSERT_GE(compressed.size(), 4u);
+        EXPECT_EQ(std::string(compressed.begin(), compressed.begin() + 4), "BZh1") << n;
+    }
+}
+
 TEST(DecompressBuffer, RoomStartsAtTheEstimateOrOneStepAndDoublesByAtLeastOneStep) {
     EXPECT_EQ(InitialCapacity(1, 0), 256);
     EXPECT_EQ(InitialCapacity(1, 40), 40);

@@ -217,7 +217,9 @@ for job in 1 2; do
   postscript_page "$scheduler/out/job-$job.data" || fail "job $job is not one page of PostScript with the page image"
 done
 echo "ok: pages 13 and 14 arrived as two jobs of PostScript named Leafkit page"
-wait_until 20 untitled_box >/dev/null || fail "no box after printing"
+# On two loaded cores the box once took longer than 20 s to come: it gets as
+# long as the jobs.
+wait_until 60 untitled_box >/dev/null || fail "no box after printing"
 xdotool windowfocus "$(untitled_box)" key Return
 wait_until 10 no_untitled_box || fail "Enter did not close the box after printing"
 [[ ! -e "$scheduler/out/job-3.data" ]] || fail "more than two jobs"

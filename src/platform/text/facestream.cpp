@@ -102,25 +102,41 @@ struct TMappedFrom {
     uint64_t Inode = 0;
 };
 
-bool FindMapping(const void* address, TMappedFrom& found) {
+// One line of the mappings list: a file's range mapped at [Start, End).
+struct TMapping {
+    uintptr_t Start = 0, End = 0;
+    TMappedFrom From;
+};
+
+bool ReadMapping(const void* address, TMapping& found) {
     std::FILE* maps = std::fopen(kOwnMappings, "re");
     if (!maps) return false;
     const auto at = reinterpret_cast<uintptr_t>(address);
     bool ok = false;
     char line[512];
     while (!ok && std::fgets(line, sizeof line, maps)) {
-        uintptr_t start = 0, end = 0;
-        uint64_t offset = 0, inode = 0;
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %*s %" SCNx64 " %x:%x %" SCNu64, &start, &end, &offset, &major,
-                        &minor, &inode) != 6)
+        TMapping mapping;
+        TMappedFrom& from = mapping.From;
+        if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %*s %" SCNx64 " %x:%x %" SCNu64, &mapping.Start, &mapping.End,
+                        &from.Offset, &from.Major, &from.Minor, &from.Inode) != 6)
             continue;
-        if (at < start || at >= end || inode == 0) continue;
-        found = {offset + (at - start), major, minor, inode};
+        if (at < mapping.Start || at >= mapping.End || from.Inode == 0) continue;
+        found = mapping;
         ok = true;
     }
     std::fclose(maps);
     return ok;
+}
+
+// The carried faces lie in one mapping of the program, so the mappings list
+// is read for the first of them only.
+bool FindMapping(const void* address, TMappedFrom& found) {
+    thread_local TMapping last;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    if ((at < last.Start || at >= last.End) && !ReadMapping(address, last)) return false;
+    found = last.From;
+    found.Offset += at - last.Start;
+    return true;
 }
 
 // The carried face's bytes lie in the program's own file, which is read from

@@ -262,6 +262,8 @@ public:
         capacity = int64_t(Bytes.size());
         return Bytes.data();
     }
+    // Expecting nothing, the decoder grows its working memory block by block too.
+    int64_t Expected() const noexcept override { return 0; }
     std::vector<uint8_t> Bytes;
 };
 

@@ -108,6 +108,8 @@ public:
         return Buffer.get();
     }
 
+    int64_t Expected() const noexcept override { return std::min(Capacity, Limit - 1); }
+
     // The buffer cut to exactly the bytes produced, or left as it is while no
     // more than an eighth of it is unused (cutting copies the content).
     TDecompressed Take(int64_t produced, bool exact) {
@@ -146,6 +148,8 @@ public:
         capacity = Capacity;
         return Destination;
     }
+
+    int64_t Expected() const noexcept override { return Capacity; }
 
     uint8_t* Room(int64_t produced, int64_t& room) override {
         if (produced < Capacity) {

@@ -40,8 +40,9 @@ constexpr int kFastBits = 10;
 // bound, so that it never exceeds what the library allocates for the stream
 // (four bytes for each byte the header's digit allows).
 constexpr size_t kFirstScratchEntries = 16 * 1024;
-// A thread keeps at most this many entries (1 MB) for the next call.
-constexpr size_t kKeptScratchEntries = 256 * 1024;
+// A thread keeps at most this many entries (128 KB) for the next call: enough
+// for a page's text, while a picture's block is handed back once decoded.
+constexpr size_t kKeptScratchEntries = 32 * 1024;
 
 thread_local std::vector<uint32_t> gScratch;
 thread_local size_t gLastLargestBlock = 0;  // of the last call
@@ -339,13 +340,27 @@ private:
     }
 
     // Makes room for at least `entries` block bytes in the scratch vector,
-    // doubling it up to the block's bound.
-    bool GrowScratch(size_t entries) {
+    // doubling it up to the block's bound; the first `kept` entries stay.
+    bool GrowScratch(size_t entries, size_t kept) {
         if (entries > size_t(MaxBlock)) return false;
         size_t size = std::max(gScratch.size(), kFirstScratchEntries);
         while (size < entries) size *= 2;
-        gScratch.resize(std::min(size, size_t(MaxBlock)));
+        size = std::min(size, size_t(MaxBlock));
+        if (kept == 0) std::vector<uint32_t>().swap(gScratch);  // the old storage goes before the new comes
+        gScratch.reserve(size);  // exactly: resize alone may double the capacity past the block's bound
+        gScratch.resize(size);
         return true;
+    }
+
+    // The scratch a block starts with: as much as its bound and the bytes the
+    // sink still expects allow, so that a block as long as a picture's is not
+    // grown (and copied) step by step. The first stage turns five bytes at
+    // most (four equal ones and a count) into four, so a block holds at most
+    // five bytes for every four it gives.
+    size_t FirstScratchEntries() const {
+        const int64_t left = std::max<int64_t>(Sink.Expected() - Produced, 0);
+        const int64_t entries = std::min<int64_t>(MaxBlock, left + left / 4 + kRunBeforeCount + 1);
+        return std::max(size_t(entries), std::min(kFirstScratchEntries, size_t(MaxBlock)));
     }
 
     // The Huffman symbols, undoing the zero runs (RUNA/RUNB, bijective base
@@ -353,7 +368,8 @@ private:
     bool DecodeSymbols(const TBlockTables& block, int32_t& blockLength, std::array<int32_t, 256>& byteCounts) {
         const int endOfBlock = block.SymbolsInUse + 1;
         std::array<uint8_t, 256> front = block.Symbols;  // the move-to-front list, of the bytes themselves
-        if (gScratch.empty() && !GrowScratch(kFirstScratchEntries)) return false;
+        const size_t first = FirstScratchEntries();
+        if (gScratch.size() < first && !GrowScratch(first, 0)) return false;
         int64_t run = 0;
         int64_t runWeight = 1;
         int32_t n = 0;
@@ -378,7 +394,7 @@ private:
             }
             if (run > 0) {
                 if (run > MaxBlock - n) return false;
-                if (size_t(n + run) > gScratch.size() && !GrowScratch(size_t(n + run))) return false;
+                if (size_t(n + run) > gScratch.size() && !GrowScratch(size_t(n + run), size_t(n))) return false;
                 FillRun(gScratch.data() + n, run, front[0]);
                 byteCounts[front[0]] += static_cast<int32_t>(run);
                 n += static_cast<int32_t>(run);
@@ -387,7 +403,7 @@ private:
             }
             if (symbol == endOfBlock) break;
             if (n >= MaxBlock) return false;
-            if (size_t(n) >= gScratch.size() && !GrowScratch(size_t(n) + 1)) return false;
+            if (size_t(n) >= gScratch.size() && !GrowScratch(size_t(n) + 1, size_t(n))) return false;
             const uint8_t byte = MoveToFront(front, symbol - 1);
             gScratch[size_t(n++)] = byte;
             ++byteCounts[byte];

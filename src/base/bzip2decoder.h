@@ -19,6 +19,9 @@ public:
     // written before, with its capacity; nullptr when the sink may not hold
     // `needed` bytes or has no memory for them.
     virtual uint8_t* Reserve(int64_t kept, int64_t needed, int64_t& capacity) noexcept = 0;
+    // The bytes the sink expects in all (its size, or what it holds before it
+    // grows): the decoder's working memory is sized for them first.
+    virtual int64_t Expected() const noexcept = 0;
 };
 
 // The result of a refused stream.

@@ -61,6 +61,7 @@ public:
         capacity = int64_t(Bytes.size());
         return Bytes.data();
     }
+    int64_t Expected() const noexcept override { return int64_t(Bytes.size()); }
     TBytes Bytes;
 };
 
@@ -314,5 +315,5 @@ TEST(Bzip2Decoder, KeepsLittleWorkingMemoryForASmallRecord) {
     ASSERT_TRUE(DecodeOwn(stream, content.size()).has_value());
     EXPECT_LT(Bzip2LastWorkingBytes(), size_t(256 * 1024)) << "the library takes 3.6 MB for this stream";
     ASSERT_TRUE(DecodeOwn(Compress(Random(800000, 8), 9), 800000).has_value());
-    EXPECT_LE(Bzip2ScratchBytes(), size_t(1024 * 1024)) << "a large block's memory is handed back";
+    EXPECT_LE(Bzip2ScratchBytes(), size_t(128 * 1024)) << "a large block's memory is handed back";
 }

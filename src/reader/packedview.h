@@ -30,12 +30,19 @@ public:
     size_t Bytes() const;
 
 private:
-    // A run of pixels of one row that are kept as they are.
+    // A run of pixels of one row that are kept as they are. A view is at most
+    // two pages of kMaxPageSide wide, well within the 16 bits.
     struct TRun {
-        int32_t Left = 0, Count = 0;
-        int32_t Right() const { return Left + Count - 1; }
+        uint16_t Left = 0, Count = 0;
+        int32_t Right() const { return int32_t(Left) + int32_t(Count) - 1; }
     };
 
+    // Finds the runs of every row and returns how many pixels they hold.
+    size_t FindRuns(const tview& image, const TCleanPage& clean);
+    // Keeps the runs' pixels as indices into a palette of their colours (the
+    // text's shades over the page are a few thousand), else as they are.
+    bool KeepAsIndices(const tview& image, size_t kept);
+    void KeepAsPixels(const tview& image, size_t kept);
     // Unpacks row by row: paintClean(row, y) first gives the row the clean
     // page wherever the kept runs do not cover and it may differ from it.
     template <typename PaintClean>
@@ -51,5 +58,9 @@ private:
     TPixelsRecord Record;
     std::vector<uint32_t> RowRuns;  // row y's runs are RowRuns[y] to RowRuns[y + 1]
     std::vector<TRun> Runs;
-    std::vector<TPixel> Kept;       // the runs' pixels, one after the other
+    // The runs' pixels, one after the other: as indices into Palette, or, when
+    // the colours are too many for 16-bit indices, in Kept as they are.
+    std::vector<TPixel> Palette;
+    std::vector<uint16_t> Indices;
+    std::vector<TPixel> Kept;
 };

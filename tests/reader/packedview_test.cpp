@@ -153,4 +153,30 @@ TEST(PackedPixels, UnpacksOverOnlyAViewPackedAgainstTheSameCleanPage) {
     EXPECT_THROW(packed.UnpackOver(image, clean, other), std::logic_error);
 }
 
+// A view's pixels are kept as indices into their colours, two bytes each,
+// unless the colours are more than an index can tell.
+TEST(PackedPixels, KeepsAViewOfFewOrOfCountlessColoursExactly) {
+    const TTile tile;
+    constexpr int32_t width = 400, height = 200;  // more pixels than 16-bit indices tell apart
+    TCleanPage clean;
+    clean.Build(&tile, width, height, false);
+    for (const uint32_t colours : {3u, uint32_t(width * height)}) {
+        SCOPED_TRACE(colours);
+        TXif image(width, height, false);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                image.SetPixel(x, y, 0xF00000u + (uint32_t(x) + uint32_t(width * y)) % colours);
+        TPackedPixels packed;
+        packed.Pack(image, clean);
+        TXif into(width, height, false);
+        packed.UnpackInto(into, clean);
+        EXPECT_EQ(PixelsOf(into), PixelsOf(image));
+        const size_t pixels = size_t(width) * size_t(height);
+        if (colours < 256)
+            EXPECT_LT(packed.Bytes(), pixels * 3);
+        else
+            EXPECT_GE(packed.Bytes(), pixels * sizeof(TPixel));
+    }
+}
+
 }  // namespace

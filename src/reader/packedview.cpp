@@ -63,6 +63,20 @@ private:
     std::vector<uint32_t> Slots;
 };
 
+// Four indices at a time: the copy runs at the speed of the palette's loads.
+void IndexedCopy(const uint16_t* index, int32_t count, const TPixel* palette, TPixel* to) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const TPixel a = palette[index[i]], b = palette[index[i + 1]], c = palette[index[i + 2]],
+                     d = palette[index[i + 3]];
+        to[i] = a;
+        to[i + 1] = b;
+        to[i + 2] = c;
+        to[i + 3] = d;
+    }
+    for (; i < count; ++i) to[i] = palette[index[i]];
+}
+
 }  // namespace
 
 void TPackedPixels::Pack(const tview& image, const TCleanPage& clean) {
@@ -166,7 +180,7 @@ void TPackedPixels::Unpack(tview& image, PaintClean paintClean) const {
             const TRun& run = Runs[r];
             TPixel* to = row + run.Left;
             if (indexed) {
-                for (int32_t i = 0; i < run.Count; ++i) to[i] = palette[index[i]];
+                IndexedCopy(index, run.Count, palette, to);
                 index += run.Count;
             } else {
                 std::copy_n(kept, run.Count, to);

@@ -8,7 +8,7 @@ sdl_packages=(
 
 # The Debian packages the build and the tests need.
 build_packages=(
-  g++ cmake make ninja-build pkg-config "${sdl_packages[@]}"
+  g++ cmake make ninja-build pkg-config lld-16 "${sdl_packages[@]}"
   libbz2-dev libfreetype-dev libfontconfig-dev libx11-dev libpng-dev
   libcmark-dev libhyphen-dev hyphen-en-us libdeflate-dev
   libcups2-dev libcupsimage2-dev cups-daemon cups-client

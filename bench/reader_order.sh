@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Writes cmake/reader-order.txt, the functions the desktop reader runs in a
+# session, for the link to lay out side by side (lld's symbol ordering): the
+# kernel maps a program's code in 64 kB windows around each page run, so code
+# run once in a while among code never run costs whole windows. The session is
+# the one bench/reader_rss.sh measures (information window and welcome box,
+# every page forwards, the next-page corner faded in, every page back, F4),
+# under callgrind, with the reader left to finish its work after each step.
+# Functions renamed since are only left where the link puts them anyway, so a
+# stale list costs memory, never correctness.
+# Usage: bench/reader_order.sh [BUILD-DIR]
+set -euo pipefail
+build=${1:-build}
+reader=$build/leafkit
+here=$(cd "$(dirname "$0")" && pwd)
+order=$here/../cmake/reader-order.txt
+source "$here/../scripts/lib/xsession.sh"
+for program in Xvfb xdotool valgrind; do
+  command -v "$program" >/dev/null || { echo "reader_order: $program is not installed" >&2; exit 1; }
+done
+[[ -x "$reader" ]] || { echo "reader_order: $reader is missing; build first" >&2; exit 1; }
+pages=$("$build/leafkit-tool" info "$build/guide.bin" | sed -n 's/^  "pages": \([0-9]*\),$/\1/p')
+
+begin_session
+start_xvfb 1280x1024x24
+
+# The reader has used no processor time for a quarter of a second.
+last_ticks=
+reader_settled() {
+  local ticks
+  ticks=$(awk '{print $14 + $15}' "/proc/$READER_PID/stat")
+  if [[ "$ticks" == "$last_ticks" ]]; then return 0; fi
+  last_ticks=$ticks
+  sleep 0.25
+  return 1
+}
+settle() { last_ticks=; wait_until 120 reader_settled || fail "the reader did not settle"; }
+
+XDG_CONFIG_HOME=$work/config valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/calls" \
+  "$reader" 2>"$work/reader.err" &
+READER_PID=$!
+wait_until 300 reader_shown_or_ended
+window=$(visible_window "$READER_CAPTION")
+[[ -n "$window" ]] || fail "the reader window did not appear: $(cat "$work/reader.err")"
+settle
+for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Down; settle; done
+read -r x y w h < <(window_geometry "$window")
+xdotool mousemove $((x + w - 10)) $((y + h - 10)); settle
+xdotool mousemove $((x + w / 2)) $((y + h / 2)); settle
+for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Up; settle; done
+xdotool windowfocus "$window" key F4 2>/dev/null  # the window may be gone before xdotool is done with it
+wait "$READER_PID" || true
+READER_PID=
+
+# Every function of the reader's own file that ran, once each, as the link
+# names it (a recursive call's "'2" suffix dropped).
+awk -v program="$(readlink -f "$reader")" '
+  match($0, /^c?ob=\([0-9]+\)/) {
+    id = substr($0, RSTART, RLENGTH); sub(/^c/, "", id)
+    if (length($0) > RLENGTH) objects[id] = substr($0, RLENGTH + 2)
+    if ($0 !~ /^c/) current = objects[id]
+    next
+  }
+  match($0, /^c?fn=\([0-9]+\)/) {
+    id = substr($0, RSTART, RLENGTH); sub(/^c/, "", id)
+    if (length($0) > RLENGTH) functions[id] = substr($0, RLENGTH + 2)
+    if ($0 ~ /^c/ || current != program) next
+    name = functions[id]; sub(/\047[0-9]+$/, "", name)
+    if (name !~ /^0x/ && !(name in seen)) { seen[name] = 1; print name }
+  }' "$work/calls" > "$order"
+echo "reader_order: $(wc -l < "$order") functions in $order"

@@ -18,6 +18,23 @@ constexpr int32_t kWidestPacked = UINT16_MAX;
 constexpr size_t kMostColours = size_t(UINT16_MAX) + 1;
 constexpr size_t kFirstSlots = 4096;
 
+// Most of a row is the clean page: it is compared a block at a time, with
+// one test for the block (which the compiler does in vector registers).
+constexpr int32_t kCompareBlock = 16;
+
+bool SameBlock(const TPixel* a, const TPixel* b) {
+    TPixel differ = 0;
+    for (int32_t i = 0; i < kCompareBlock; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
+// The first column from x on where the row differs from the clean row, or width.
+int32_t FirstDifference(const TPixel* row, const TPixel* clean, int32_t x, int32_t width) {
+    while (x + kCompareBlock <= width && SameBlock(row + x, clean + x)) x += kCompareBlock;
+    while (x < width && row[x] == clean[x]) ++x;
+    return x;
+}
+
 // The palette's colours by value: an open-addressed table of palette
 // positions, kept at most half full.
 class TColourIndex {
@@ -101,11 +118,8 @@ size_t TPackedPixels::FindRuns(const tview& image, const TCleanPage& clean) {
         RowRuns.push_back(uint32_t(Runs.size()));
         clean.PaintRow(cleanRow.data(), y, 0, Width - 1);
         const TPixel* row = image.Row(y);
-        for (int32_t x = 0; x < Width;) {
-            if (row[x] == cleanRow[size_t(x)]) {
-                ++x;
-                continue;
-            }
+        for (int32_t x = FirstDifference(row, cleanRow.data(), 0, Width); x < Width;
+             x = FirstDifference(row, cleanRow.data(), x, Width)) {
             // A run ends at the first gap of kJoinGap clean pixels.
             int32_t end = x + 1, gap = 0;
             for (int32_t at = end; at < Width && gap < kJoinGap; ++at) {

@@ -11,18 +11,11 @@
 # Usage: bench/reader_order.sh [BUILD-DIR]
 set -euo pipefail
 build=${1:-build}
-reader=$build/leafkit
 here=$(cd "$(dirname "$0")" && pwd)
 order=$here/../cmake/reader-order.txt
 source "$here/../scripts/lib/xsession.sh"
-for program in Xvfb xdotool valgrind; do
-  command -v "$program" >/dev/null || { echo "reader_order: $program is not installed" >&2; exit 1; }
-done
-[[ -x "$reader" ]] || { echo "reader_order: $reader is missing; build first" >&2; exit 1; }
-pages=$("$build/leafkit-tool" info "$build/guide.bin" | sed -n 's/^  "pages": \([0-9]*\),$/\1/p')
-
-begin_session
-start_xvfb 1280x1024x24
+source "$here/lib/guidesession.sh"
+guide_session_begin reader_order "$build" valgrind
 
 # The reader has used no processor time for a quarter of a second.
 last_ticks=
@@ -39,15 +32,9 @@ settle() { last_ticks=; wait_until 120 reader_settled || fail "the reader did no
 XDG_CONFIG_HOME=$work/config valgrind -q --tool=callgrind --demangle=no --callgrind-out-file="$work/calls" \
   "$reader" 2>"$work/reader.err" &
 READER_PID=$!
-wait_until 300 reader_shown_or_ended
-window=$(visible_window "$READER_CAPTION")
-[[ -n "$window" ]] || fail "the reader window did not appear: $(cat "$work/reader.err")"
+window=$(guide_session_window 300)
 settle
-for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Down; settle; done
-read -r x y w h < <(window_geometry "$window")
-xdotool mousemove $((x + w - 10)) $((y + h - 10)); settle
-xdotool mousemove $((x + w / 2)) $((y + h / 2)); settle
-for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Up; settle; done
+guide_session_walk "$window" settle
 xdotool windowfocus "$window" key F4 2>/dev/null  # the window may be gone before xdotool is done with it
 wait "$READER_PID" || true
 READER_PID=

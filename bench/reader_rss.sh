@@ -12,17 +12,10 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-3}
-reader=$build/leafkit
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib/xsession.sh"
-for program in Xvfb xdotool /usr/bin/time; do
-  command -v "$program" >/dev/null || { echo "reader_rss: $program is not installed" >&2; exit 1; }
-done
-[[ -x "$reader" ]] || { echo "reader_rss: $reader is missing; build first" >&2; exit 1; }
-pages=$("$build/leafkit-tool" info "$build/guide.bin" | sed -n 's/^  "pages": \([0-9]*\),$/\1/p')
-
-begin_session
-start_xvfb 1280x1024x24
+source "$here/lib/guidesession.sh"
+guide_session_begin reader_rss "$build" /usr/bin/time
 
 # The resident kB of a process by kind of mapping, from its smaps, with the
 # part of each that is private to it and not backed by a file (written pages).
@@ -50,15 +43,9 @@ session() {
   rm -rf "$work/config"
   XDG_CONFIG_HOME=$work/config /usr/bin/time -f %M -o "$work/rss" "$reader" 2>"$work/reader.err" &
   READER_PID=$!
-  wait_until 30 reader_shown_or_ended
   local window
-  window=$(visible_window "$READER_CAPTION")
-  [[ -n "$window" ]] || fail "the reader window did not appear: $(cat "$work/reader.err")"
-  local i x y w h
-  for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Down; done
-  read -r x y w h < <(window_geometry "$window")
-  xdotool mousemove $((x + w - 10)) $((y + h - 10)) sleep 1 mousemove $((x + w / 2)) $((y + h / 2))
-  for ((i = 0; i < pages; i++)); do xdotool windowfocus "$window" key Up; done
+  window=$(guide_session_window 30)
+  guide_session_walk "$window" true
   [[ "${READER_RSS_DETAIL:-0}" == 1 ]] && resident_detail "$(pgrep -P "$READER_PID" -x leafkit)" >&2
   xdotool windowfocus "$window" key F4
   wait "$READER_PID" || true

@@ -40,7 +40,9 @@ wait "$READER_PID" || true
 READER_PID=
 
 # Every function of the reader's own file that ran, once each, as the link
-# names it (a recursive call's "'2" suffix dropped).
+# names it (a recursive call's "'2" suffix dropped), sorted: all of them run,
+# so their order among themselves matters little, and a new list differs from
+# the last only where the code did.
 awk -v program="$(readlink -f "$reader")" '
   match($0, /^c?ob=\([0-9]+\)/) {
     id = substr($0, RSTART, RLENGTH); sub(/^c/, "", id)
@@ -53,6 +55,6 @@ awk -v program="$(readlink -f "$reader")" '
     if (length($0) > RLENGTH) functions[id] = substr($0, RLENGTH + 2)
     if ($0 ~ /^c/ || current != program) next
     name = functions[id]; sub(/\047[0-9]+$/, "", name)
-    if (name !~ /^0x/ && !(name in seen)) { seen[name] = 1; print name }
-  }' "$work/calls" > "$order"
+    if (name !~ /^0x/) print name
+  }' "$work/calls" | LC_ALL=C sort -u > "$order"
 echo "reader_order: $(wc -l < "$order") functions in $order"

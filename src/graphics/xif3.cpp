@@ -58,6 +58,22 @@ void PlaceStreamRows(TXif& image, const uint8_t* decoded) {
         std::memcpy(image.Row(image.Height - 1 - y), decoded + size_t(y) * rowBytes, rowBytes);
 }
 
+// Fills the image from decompress(into, bytes), which returns the bytes it
+// produced from the `length` compressed ones: straight into the pixels when
+// they lie as the stream holds them, else (a device-backed image may pad its
+// rows or run them top-down) decoded whole first and placed row by row.
+template <typename Decompress>
+void DecodeWholeImage(TXif& image, int32_t length, Decompress decompress) {
+    const int64_t bytes = int64_t(image.Width) * image.Height * 4;
+    if (image.Contiguous()) {
+        ExpectWholeImage(decompress(image.Pixels, bytes), length, image.Width, image.Height);
+        return;
+    }
+    std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
+    ExpectWholeImage(decompress(decoded.data(), bytes), length, image.Width, image.Height);
+    PlaceStreamRows(image, decoded.data());
+}
+
 }  // namespace
 
 void TXif::LoadFromStream(TFile& stream) {
@@ -67,28 +83,19 @@ void TXif::LoadFromStream(TFile& stream) {
     Allocate(sizes.Width, sizes.Height, HasDC());
     NoteChanged(0, 0, Width - 1, Height - 1);
     try {
-        const int64_t bytes = int64_t(Width) * Height * 4;
-        std::vector<uint8_t> decoded(Contiguous() ? 0 : static_cast<size_t>(bytes));
-        uint8_t* into = Contiguous() ? Pixels : decoded.data();
-        ExpectWholeImage(DecompressInto(stream, sizes.Length, into, bytes), sizes.Length, Width, Height);
-        if (!Contiguous()) PlaceStreamRows(*this, into);
+        DecodeWholeImage(*this, sizes.Length, [&](uint8_t* into, int64_t bytes) {
+            return DecompressInto(stream, sizes.Length, into, bytes);
+        });
     } catch (const TBookError& error) {
         throw TBookError(kStreamSection, start + kSizesBytes + error.Offset(), error.What());
     }
 }
 
 void TXif::DecodePixels(const uint8_t* compressed, int32_t length) {
-    const int64_t bytes = int64_t(Width) * Height * 4;
     NoteChanged(0, 0, Width - 1, Height - 1);
-    if (Contiguous()) {
-        ExpectWholeImage(DecompressInto(compressed, length, Pixels, bytes), length, Width, Height);
-        return;
-    }
-    // Rows padded or top-down in memory (a device-backed image may have
-    // them): decoded whole, then placed row by row.
-    std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
-    ExpectWholeImage(DecompressInto(compressed, length, decoded.data(), bytes), length, Width, Height);
-    PlaceStreamRows(*this, decoded.data());
+    DecodeWholeImage(*this, length, [&](uint8_t* into, int64_t bytes) {
+        return DecompressInto(compressed, length, into, bytes);
+    });
 }
 
 TPixel TXif::GetPixel(int32_t x, int32_t y) const {

@@ -13,7 +13,8 @@ constexpr int kIdShift = 4;
 constexpr uint8_t kGroupMask = 0x0F;
 constexpr TPixel kSeeThrough = 0;
 
-int32_t TilesFor(int32_t pixels) { return int32_t((int64_t(pixels) + TOverlay::TileSide - 1) / TOverlay::TileSide); }
+// Tiles of `side` pixels that cover `pixels`.
+int32_t TilesFor(int32_t pixels, int32_t side) { return int32_t((int64_t(pixels) + side - 1) / side); }
 
 }  // namespace
 
@@ -22,11 +23,10 @@ int32_t TilesFor(int32_t pixels) { return int32_t((int64_t(pixels) + TOverlay::T
 void TClickMap::Allocate(int32_t width, int32_t height) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
-    TilesAcross = int32_t((int64_t(Width) + TileSide - 1) / TileSide);
-    const size_t tiles = size_t(TilesAcross) * size_t((int64_t(Height) + TileSide - 1) / TileSide);
+    TilesAcross = TilesFor(Width, TileSide);
     Tiles.clear();
     Tiles.shrink_to_fit();
-    Tiles.resize(tiles);
+    Tiles.resize(size_t(TilesAcross) * size_t(TilesFor(Height, TileSide)));
 }
 
 uint8_t TClickMap::Cell(uint16_t group, uint8_t id) {
@@ -88,9 +88,9 @@ size_t TClickMap::HeldBytes() const {
 void TOverlay::Allocate(int32_t width, int32_t height) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
-    TilesAcross = TilesFor(Width);
+    TilesAcross = TilesFor(Width, TileSide);
     Tiles.clear();
-    Tiles.resize(size_t(TilesAcross) * size_t(TilesFor(Height)));
+    Tiles.resize(size_t(TilesAcross) * size_t(TilesFor(Height, TileSide)));
 }
 
 void TOverlay::Clear() {

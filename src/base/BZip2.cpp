@@ -104,7 +104,7 @@ public:
             if (!TryResize(kept, grown)) return nullptr;
             Capacity = grown;
         }
-        capacity = std::min(Capacity, Limit - 1);  // the spare byte is the library path's alone
+        capacity = Expected();  // the spare byte is the library path's alone
         return Buffer.get();
     }
 
@@ -255,7 +255,6 @@ constexpr int32_t kLongestWholeBlock = kInputPiece;
 
 std::optional<TDecompressed> DecodeGrowing(const uint8_t* source, int32_t length, int32_t estimate,
                                            int64_t maxBytes, bool exact) {
-    maxBytes = std::min<int64_t>(maxBytes, INT32_MAX - 1);
     TGrowingOutput output = GrowingOutput(length, estimate, maxBytes);
     const int64_t produced = DecodeBzip2Stream(source, size_t(length), output);
     if (produced == kBzip2Refused) return std::nullopt;
@@ -277,14 +276,18 @@ std::optional<std::vector<uint8_t>> ReadWhole(TFile& source, int32_t length) {
     return std::nullopt;
 }
 
-// A block's content: the project's decoder on the whole block when it is
-// short, which is what a page's block is, else or when it refuses, the
-// library's path, a piece at a time from the block's start.
+// A block held in memory: the project's decoder, else the library's path on
+// the same bytes.
+TDecompressed DecodeHeld(const uint8_t* source, int32_t length, int32_t estimate, int64_t maxBytes, bool exact) {
+    if (auto decoded = DecodeGrowing(source, length, estimate, maxBytes, exact)) return std::move(*decoded);
+    TMemoryInput input(source, length);
+    return InflateGrowing(input, length, estimate, maxBytes, exact);
+}
+
+// A block's content: decoded from memory when the block is short, which is
+// what a page's block is, else on the library's path, a piece at a time.
 TDecompressed ReadContent(TFile& source, int32_t length, int32_t estimate, int64_t maxBytes) {
-    if (const auto whole = ReadWhole(source, length)) {
-        if (auto decoded = DecodeGrowing(whole->data(), length, estimate, maxBytes, false)) return std::move(*decoded);
-        source.Seek(source.Position() - length);
-    }
+    if (const auto whole = ReadWhole(source, length)) return DecodeHeld(whole->data(), length, estimate, maxBytes, false);
     TStreamInput input(source, length);
     return InflateGrowing(input, length, estimate, maxBytes, false);
 }
@@ -307,9 +310,7 @@ int64_t GrownCapacity(int64_t capacity, int64_t step, int64_t limit) {
 
 TDecompressed DecompressBuffer(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
-    if (auto decoded = DecodeGrowing(static_cast<const uint8_t*>(source), length, estimate, maxBytes, true))
-        return std::move(*decoded);
-    return DecompressBufferByLibrary(source, length, estimate, maxBytes);
+    return DecodeHeld(static_cast<const uint8_t*>(source), length, estimate, maxBytes, true);
 }
 
 TDecompressed DecompressBufferByLibrary(const void* source, int32_t length, int32_t estimate, int64_t maxBytes) {
@@ -329,13 +330,9 @@ int64_t DecompressInto(const void* source, int32_t length, uint8_t* destination,
 
 int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int64_t capacity) {
     if (length < 0) throw TBookError(kBlockSection, 0, "negative compressed length");
+    if (const auto whole = ReadWhole(source, length)) return DecompressInto(whole->data(), length, destination, capacity);
     const int64_t end = int64_t(source.Position()) + length;
     TFixedOutput output(destination, capacity);
-    if (const auto whole = ReadWhole(source, length)) {
-        const int64_t produced = DecodeBzip2Stream(whole->data(), whole->size(), output);
-        if (produced != kBzip2Refused) return produced;
-        source.Seek(static_cast<int32_t>(end - length));
-    }
     TStreamInput input(source, length);
     const int64_t produced = Inflate(input, output, capacity);
     source.Seek(static_cast<int32_t>(end));

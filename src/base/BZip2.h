@@ -51,7 +51,7 @@ int64_t DecompressInto(TFile& source, int32_t length, uint8_t* destination, int6
 // Reads one compressed block at the source's position and returns its content,
 // at most maxBytes; the source ends just after the block. The compressed bytes
 // are read at once when they fit in one piece of 256 KB, else a piece at a
-// time, never held whole, and the content's buffer is
+// time and then never held whole, and the content's buffer is
 // cut to its length only when that frees more than an eighth of it. Failures
 // raise TBookError naming the section and the source offset, or TOutOfMemory.
 TDecompressed ReadBlockContent(TFile& source, const std::string& section = "compressed block",

@@ -412,14 +412,14 @@ private:
         return !In.Overran();
     }
 
-    // Most positions are small: the first eight bytes move as one word
-    // rather than through a call.
     // Four entries a step, which the compiler turns into vector stores.
     static void FillRun(uint32_t* entries, int64_t length, uint32_t byte) {
         for (; length >= 4; length -= 4, entries += 4) entries[0] = entries[1] = entries[2] = entries[3] = byte;
         for (; length > 0; --length) *entries++ = byte;
     }
 
+    // Most positions are small: the first eight bytes move as one word
+    // rather than through a call.
     static uint8_t MoveToFront(std::array<uint8_t, 256>& front, int position) {
         const uint8_t byte = front[size_t(position)];
         if (std::endian::native == std::endian::little && position < kWordMoveLimit) {

@@ -31,10 +31,10 @@ struct TSegment {
 };
 
 struct TWindowPicture {
-    GC Context = nullptr;
-    bool Checked = false, Ours = false;  // whether the window's visual takes our images
-    const TSegment* Last = nullptr;      // the segment the window showed last
-    int32_t X = 0, Y = 0;                // where that segment's top-left corner stands
+    GC Context = nullptr;  // made once the window's visual was found to take our images
+    bool Checked = false;  // whether the visual was asked for
+    const TSegment* Last = nullptr;  // the segment the window showed last
+    int32_t X = 0, Y = 0;            // where that segment's top-left corner stands
 };
 
 enum class TSupport { Unknown, Yes, No };
@@ -136,9 +136,8 @@ TWindowPicture* PictureOf(Display* display, TWindowId id, SDL_Window* window) {
         const auto native = Window(x11::NativeWindow(window));
         if (native && XGetWindowAttributes(display, native, &attributes) && OurVisual(attributes.visual, attributes.depth))
             picture.Context = XCreateGC(display, native, 0, nullptr);
-        picture.Ours = picture.Context != nullptr;
     }
-    return picture.Ours ? &picture : nullptr;
+    return picture.Context ? &picture : nullptr;
 }
 
 // Puts the rectangle of the segment whose top-left corner stands at (x, y)
@@ -221,16 +220,16 @@ std::optional<TBufferMemory> Allocate(int32_t width, int32_t height) {
         return std::nullopt;
     }
     segment.View = TPixelView{first + ptrdiff_t(height - 1) * ptrdiff_t(rowBytes), width, height, -int32_t(rowBytes)};
-    return TBufferMemory{segment.View, 0};
+    return TBufferMemory{segment.View, reinterpret_cast<uintptr_t>(first)};  // the segment's key
 }
 
 bool Release(const TBufferMemory& memory) {
     TState& state = State();
-    const std::optional<TSpot> spot = SpotOf(memory.View);
-    if (!spot || spot->Segment->View.Pixels != memory.View.Pixels) return false;
+    const auto it = memory.Native ? state.Segments.find(reinterpret_cast<const uint8_t*>(memory.Native))
+                                  : state.Segments.end();
+    if (it == state.Segments.end()) return false;
     for (auto& [id, picture] : state.Windows)
-        if (picture.Last == spot->Segment) picture.Last = nullptr;
-    auto it = state.Segments.find(reinterpret_cast<const uint8_t*>(spot->Segment->Info.shmaddr));
+        if (picture.Last == &it->second) picture.Last = nullptr;
     FreeSegment(x11::ServerConnection(), it->second);
     state.Segments.erase(it);
     return true;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -456,11 +455,8 @@ TEST(FaceFiles, ANamedFileIsReadAsItIsAndWhatCannotBeReadSoIsRefused) {
     TTempDir dir;
     std::vector<uint8_t> bytes(20000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 3);
-    const std::string path = (dir.Path / "face.ttf").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    const std::string path = dir / "face.ttf";
+    WriteFileBytes(path, bytes);
     plat::text::TFaceFilePtr file = plat::text::OpenFaceFile(NamedFace(path));
     ASSERT_TRUE(file);
     ExpectStreamReads(*file, bytes);

@@ -64,6 +64,30 @@ protected:
     TXServer* Server = nullptr;
 };
 
+// The pattern, moved along by `shift`, as pixel (x, y) of a picture.
+uint32_t ShiftedPattern(int32_t x, int32_t y, int32_t shift) { return PatternAt(x + shift, y + 2 * shift); }
+
+void PaintPattern(const plat::TPixelView& view, int32_t shift) {
+    for (int32_t y = 0; y < view.Height; ++y)
+        for (int32_t x = 0; x < view.Width; ++x) {
+            const uint32_t value = ShiftedPattern(x, y, shift);
+            uint8_t* p = plat::BottomUpPixel(view, x, y);
+            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
+        }
+}
+
+// How many pixels of the screen's width x height rectangle at (left, top)
+// differ from expected(x, y); -1 without a screenshot.
+int32_t WrongPixels(const TXServer& server, int32_t left, int32_t top, int32_t width, int32_t height,
+                    const std::function<uint32_t(int32_t, int32_t)>& expected) {
+    TScreenshot shot;
+    if (!server.Screenshot(shot) || shot.Width < left + width || shot.Height < top + height) return -1;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) wrong += shot.At(left + x, top + y) != expected(x, y);
+    return wrong;
+}
+
 TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     constexpr int32_t Left = 230, Top = 170, Width = 200, Height = 150;
     plat::TWindowId w = plat::CreateWindow(50, 50, Width, Height);
@@ -82,28 +106,19 @@ TEST_F(Desktop, AWindowIsPlacedShownAndReceivesInput) {
     std::vector<TEvent> seen;
     ASSERT_TRUE(AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Paint; }, seen));
     std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            uint32_t value = PatternAt(x, y);
-            uint8_t* p = &pixels[(size_t(Height - 1 - y) * Width + size_t(x)) * 4];  // bottom-up
-            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
-        }
+    const plat::TPixelView picture{pixels.data(), Width, Height, Width * 4};  // bottom-up
+    PaintPattern(picture, 0);
     plat::TDeviceContext dc = plat::WindowContext(w);
     plat::ValidateWindow(w);
 
     // The window manager-less server places the window when it gets to it: retry until the picture is there.
-    auto deadline = std::chrono::steady_clock::now() + Patience;
     int32_t wrong = -1;
-    while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
-        plat::CopyToContext(dc, 0, 0, plat::TPixelView{pixels.data(), Width, Height});
-        TScreenshot shot;
-        ASSERT_TRUE(Server->Screenshot(shot));
-        ASSERT_GE(shot.Width, Left + Width);
-        wrong = 0;
-        for (int32_t y = 0; y < Height; ++y)
-            for (int32_t x = 0; x < Width; ++x) wrong += shot.At(Left + x, Top + y) != PatternAt(x, y);
-    }
-    EXPECT_EQ(wrong, 0) << "pixels that differ in the screenshot";
+    WaitUntil([&] {
+        plat::CopyToContext(dc, 0, 0, picture);
+        wrong = WrongPixels(*Server, Left, Top, Width, Height, PatternAt);
+        return wrong == 0;
+    }, Patience);
+    EXPECT_EQ(wrong, 0) << "pixels that differ in the screenshot (-1: no screenshot of the window's place)";
 
     // A click at a screen position arrives at the client position.
     ASSERT_TRUE(Shell("xdotool mousemove 300 200 click 1"));
@@ -172,18 +187,6 @@ TEST_F(Desktop, TheComposeFileVariableIsLeftAsTheProgramFoundIt) {
     EXPECT_EQ(VariableAtStart("XCOMPOSEFILE"), ComposeFileAtStart);
 }
 
-// The pattern, moved along by `shift`, as pixel (x, y) of a picture.
-uint32_t ShiftedPattern(int32_t x, int32_t y, int32_t shift) { return PatternAt(x + shift, y + 2 * shift); }
-
-void PaintPattern(const plat::TPixelView& view, int32_t shift) {
-    for (int32_t y = 0; y < view.Height; ++y)
-        for (int32_t x = 0; x < view.Width; ++x) {
-            const uint32_t value = ShiftedPattern(x, y, shift);
-            uint8_t* p = plat::BottomUpPixel(view, x, y);
-            p[0] = uint8_t(value), p[1] = uint8_t(value >> 8), p[2] = uint8_t(value >> 16), p[3] = 0;
-        }
-}
-
 // The part of a picture starting at (left, top): a view of its own, as an
 // image hands out the part it copies.
 plat::TPixelView PartOf(const plat::TPixelView& view, int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -221,18 +224,6 @@ plat::TWindowId ShownWindow(int32_t left, int32_t top, int32_t width, int32_t he
 bool AwaitPaint(plat::TWindowId w) {
     std::vector<TEvent> seen;
     return AwaitEvent(w, [](const TEvent& e) { return e.Kind == TEventKind::Paint; }, seen);
-}
-
-// How many pixels of the screen's width x height rectangle at (left, top)
-// differ from expected(x, y); -1 without a screenshot.
-int32_t WrongPixels(const TXServer& server, int32_t left, int32_t top, int32_t width, int32_t height,
-                    const std::function<uint32_t(int32_t, int32_t)>& expected) {
-    TScreenshot shot;
-    if (!server.Screenshot(shot) || shot.Width < left + width || shot.Height < top + height) return -1;
-    int32_t wrong = 0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) wrong += shot.At(left + x, top + y) != expected(x, y);
-    return wrong;
 }
 
 // A window whose owner paints it no more (a box that lost activation) keeps
